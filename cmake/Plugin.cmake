@@ -1,0 +1,52 @@
+# The EMRA plug-in: the LV2 bundle EMRA.lv2 and its shared-code target EMRA, which the
+# tests link instead of compiling the JUCE modules a second time.
+
+# Hosts key saved sessions by this URI: it never changes.
+set(EMRA_URI "https://zumbrelix.audio/lv2/EmrA")
+
+juce_add_plugin(EMRA
+    PRODUCT_NAME "EMRA"
+    VERSION "1.0.0"
+    COMPANY_NAME "zumbrelix"
+    DESCRIPTION "EMRA"
+    PLUGIN_MANUFACTURER_CODE Zmbx
+    PLUGIN_CODE EmrA
+    FORMATS LV2
+    LV2URI "${EMRA_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB EMRA_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/processor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/style/*.cpp")
+target_sources(EMRA PRIVATE ${EMRA_PLUGIN_SOURCES})
+target_include_directories(EMRA PUBLIC "${PROJECT_SOURCE_DIR}")
+
+target_compile_definitions(EMRA
+    PUBLIC
+        # Debian's patched JUCE defines the URI from the plug-in name before the
+        # generated defines are read; giving it here keeps the real one.
+        JucePlugin_LV2URI="${EMRA_URI}"
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_PLUGINHOST_VST3=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_link_libraries(EMRA
+    PRIVATE
+        soldra_engine
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+target_link_libraries(EMRA PRIVATE juce::juce_gui_extra juce::juce_audio_processors)

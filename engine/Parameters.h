@@ -1,0 +1,135 @@
+#pragma once
+// The 38 parameters: the one table that the host layout, the engine's per-block
+// snapshot and the preset code all read. No JUCE here, so the engine and its tests
+// stay free of the framework.
+
+#include <array>
+#include <cstddef>
+
+namespace soldra
+{
+// Engine order: the order of the processor's cached value pointers, of the engine's
+// per-block snapshot and of preset application. Fixed: presets and tests rely on it.
+#define SOLDRA_ENGINE_PARAMETERS(X)                                                       \
+    X(delayTime) X(range) X(feedback) X(overdrive) X(colour) X(modFreq) X(cvLevel)        \
+    X(syncTime) X(imperfection) X(negative) X(resonance) X(phaseInvert) X(width) X(fast) \
+    X(offset1) X(offset2) X(offset3) X(offset4) X(offset5) X(offset6) X(bias) X(warmth)  \
+    X(tubeMix) X(trim) X(cvSource) X(shape) X(sync) X(phase) X(stereo) X(target)         \
+    X(amount) X(tubePath) X(filterPath) X(cross) X(inLevel) X(dryWet) X(output)          \
+    X(effectMode)
+
+namespace slot
+{
+#define SOLDRA_SLOT(name) name,
+enum EngineSlot : int { SOLDRA_ENGINE_PARAMETERS(SOLDRA_SLOT) count };
+#undef SOLDRA_SLOT
+} // namespace slot
+
+constexpr int numParameters = 38;
+static_assert(slot::count == numParameters);
+
+enum class ParamKind
+{
+    plainFloat,  // AudioParameterFloat from min, max, default: interval 0.01
+    rangedFloat, // explicit NormalisableRange: 0.001 continuous, 1 stepped
+    choice,      // AudioParameterChoice, value = item index
+    toggle       // AudioParameterBool
+};
+
+struct ParamSpec
+{
+    const char* id;
+    const char* name;
+    ParamKind kind;
+    float minimum, maximum, interval, defaultValue;
+    int engineSlot;
+    const char* choices; // '|'-separated item texts for choice parameters, else ""
+};
+
+// Host order: index = creation order = what hosts and their automation see. Never reorder.
+inline constexpr std::array<ParamSpec, numParameters> parameterTable { {
+    { "delayTime",    "Delay Time",          ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.42f,        slot::delayTime,    "" },
+    { "effectMode",   "Effect Mode",         ParamKind::choice,      0.0f, 2.0f,  1.0f,   0.0f,         slot::effectMode,   "BBD Delay|Flanger|Vintage Ensemble" },
+    { "feedback",     "Feedback",            ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.32f,        slot::feedback,     "" },
+    { "overdrive",    "Tube Drive",          ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.34f,        slot::overdrive,    "" },
+    { "colour",       "Colour",              ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.58f,        slot::colour,       "" },
+    { "inLevel",      "Input Level",         ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.68f,        slot::inLevel,      "" },
+    { "modFreq",      "LFO Rate",            ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.28f,        slot::modFreq,      "" },
+    { "cvLevel",      "Mod Depth",           ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.62f,        slot::cvLevel,      "" },
+    { "dryWet",       "Mix",                 ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.52f,        slot::dryWet,       "" },
+    { "output",       "Output",              ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.78f,        slot::output,       "" },
+    { "range",        "BBD Stage",           ParamKind::choice,      0.0f, 1.0f,  1.0f,   0.0f,         slot::range,        "1024 (20 ms)|4096 (200 ms)" },
+    { "cvSource",     "CV Source",           ParamKind::choice,      0.0f, 3.0f,  1.0f,   0.0f,         slot::cvSource,     "Ensemble Dual-LFO|Internal LFO|Analog Drift|Sample & Hold" },
+    { "phaseInvert",  "Out-of-Phase Chorus", ParamKind::toggle,      0.0f, 1.0f,  1.0f,   1.0f,         slot::phaseInvert,  "" },
+    { "syncTime",     "Delay sync",          ParamKind::rangedFloat, 0.0f, 6.0f,  1.0f,   0.0f,         slot::syncTime,     "" },
+    { "imperfection", "Clock noise",         ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.06f,        slot::imperfection, "" },
+    { "negative",     "Negative FB",         ParamKind::rangedFloat, 0.0f, 1.0f,  1.0f,   0.0f,         slot::negative,     "" },
+    { "resonance",    "Resonance",           ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.15f,        slot::resonance,    "" },
+    { "width",        "Width",               ParamKind::rangedFloat, 0.0f, 2.0f,  0.001f, 1.0f,         slot::width,        "" },
+    { "fast",         "Fast Hz",             ParamKind::rangedFloat, 0.1f, 15.0f, 0.001f, 5.2f,         slot::fast,         "" },
+    { "offset1",      "Tap 1",               ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 1.0f / 7.0f,  slot::offset1,      "" },
+    { "offset2",      "Tap 2",               ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 2.0f / 7.0f,  slot::offset2,      "" },
+    { "offset3",      "Tap 3",               ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 3.0f / 7.0f,  slot::offset3,      "" },
+    { "offset4",      "Tap 4",               ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 4.0f / 7.0f,  slot::offset4,      "" },
+    { "offset5",      "Tap 5",               ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 5.0f / 7.0f,  slot::offset5,      "" },
+    { "offset6",      "Tap 6",               ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 6.0f / 7.0f,  slot::offset6,      "" },
+    { "bias",         "Bias",                ParamKind::rangedFloat, -0.5f, 0.5f, 0.001f, 0.12f,        slot::bias,         "" },
+    { "warmth",       "Warmth",              ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.35f,        slot::warmth,       "" },
+    { "tubeMix",      "Tube mix",            ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.68f,        slot::tubeMix,      "" },
+    { "trim",         "Tube level",          ParamKind::rangedFloat, 0.0f, 1.5f,  0.001f, 0.78f,        slot::trim,         "" },
+    { "shape",        "Waveform",            ParamKind::rangedFloat, 0.0f, 5.0f,  1.0f,   0.0f,         slot::shape,        "" },
+    { "sync",         "LFO sync",            ParamKind::rangedFloat, 0.0f, 7.0f,  1.0f,   0.0f,         slot::sync,         "" },
+    { "phase",        "Phase",               ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.0f,         slot::phase,        "" },
+    { "stereo",       "Stereo phase",        ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.25f,        slot::stereo,       "" },
+    { "target",       "Mod target",          ParamKind::rangedFloat, 0.0f, 5.0f,  1.0f,   0.0f,         slot::target,       "" },
+    { "amount",       "Amount",              ParamKind::rangedFloat, -1.0f, 1.0f, 0.001f, 0.25f,        slot::amount,       "" },
+    { "tubePath",     "Tube path",           ParamKind::rangedFloat, 0.0f, 2.0f,  1.0f,   0.0f,         slot::tubePath,     "" },
+    { "filterPath",   "Filter path",         ParamKind::rangedFloat, 0.0f, 2.0f,  1.0f,   0.0f,         slot::filterPath,   "" },
+    { "cross",        "Cross return",        ParamKind::rangedFloat, 0.0f, 1.0f,  1.0f,   0.0f,         slot::cross,        "" },
+} };
+
+// Every engine slot is named by exactly one row.
+constexpr bool everySlotOnce()
+{
+    std::array<int, numParameters> seen {};
+    for (const auto& p : parameterTable)
+        if (p.engineSlot < 0 || p.engineSlot >= numParameters || seen[(size_t) p.engineSlot]++ != 0)
+            return false;
+    return true;
+}
+static_assert(everySlotOnce(), "parameter table and engine order disagree");
+
+// The parameter IDs in engine order.
+inline constexpr std::array<const char*, numParameters> engineOrderIds {
+#define SOLDRA_ID(name) #name,
+    SOLDRA_ENGINE_PARAMETERS(SOLDRA_ID)
+#undef SOLDRA_ID
+};
+
+// The 38 values read at block start, in engine order, addressed as blockValues.<id>.
+struct BlockValues
+{
+#define SOLDRA_MEMBER(name) float name = 0.0f;
+    SOLDRA_ENGINE_PARAMETERS(SOLDRA_MEMBER)
+#undef SOLDRA_MEMBER
+
+    float& operator[](int engineSlot) { return this->*members[(size_t) engineSlot]; }
+    float operator[](int engineSlot) const { return this->*members[(size_t) engineSlot]; }
+
+    static BlockValues defaults()
+    {
+        BlockValues v;
+        for (const auto& p : parameterTable)
+            v[p.engineSlot] = p.defaultValue;
+        return v;
+    }
+
+private:
+    static constexpr float BlockValues::* members[numParameters] = {
+#define SOLDRA_POINTER(name) &BlockValues::name,
+        SOLDRA_ENGINE_PARAMETERS(SOLDRA_POINTER)
+#undef SOLDRA_POINTER
+    };
+};
+
+} // namespace soldra

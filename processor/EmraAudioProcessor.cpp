@@ -1,0 +1,117 @@
+#include "EmraAudioProcessor.h"
+
+#include "HostState.h"
+#include "ParameterLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+bool isMonoOrStereo(const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+
+float blockTempo(juce::AudioPlayHead* playHead)
+{
+    if (playHead != nullptr)
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                return juce::jlimit(1.0f, 999.0f, (float) *bpm);
+    return 120.0f;
+}
+} // namespace
+
+EmraAudioProcessor::EmraAudioProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withInput("CV In", juce::AudioChannelSet::mono(), false)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterState(*this, nullptr, "PARAMETERS", emra::createParameterLayout())
+{
+    for (int slot = 0; slot < soldra::numParameters; ++slot)
+        rawValues[(size_t) slot] = parameterState.getRawParameterValue(soldra::engineOrderIds[(size_t) slot]);
+}
+
+EmraAudioProcessor::~EmraAudioProcessor() = default;
+
+const juce::String EmraAudioProcessor::getName() const { return "EMRA"; }
+
+void EmraAudioProcessor::prepareToPlay(double sampleRate, int)
+{
+    feed.audioScope.reset(std::max(1, (int) std::round(sampleRate * 0.048 / 256.0)));
+    feed.modScope.reset(std::max(1, (int) std::round(2.0 * sampleRate / 256.0)));
+    engine.prepare((float) sampleRate);
+}
+
+void EmraAudioProcessor::releaseResources() {}
+
+void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    soldra::BlockValues values;
+    for (int slot = 0; slot < soldra::numParameters; ++slot)
+        values[slot] = rawValues[(size_t) slot]->load();
+
+    const auto input = getBusBuffer(buffer, true, 0);
+    auto output = getBusBuffer(buffer, false, 0);
+    const float* cv = nullptr;
+    if (getBusCount(true) > 1 && getChannelCountOfBus(true, 1) > 0)
+        cv = getBusBuffer(buffer, true, 1).getReadPointer(0);
+
+    soldra::BlockIO io;
+    io.input = input.getArrayOfReadPointers();
+    io.numInputChannels = input.getNumChannels();
+    io.cv = cv;
+    io.output = output.getArrayOfWritePointers();
+    io.numOutputChannels = output.getNumChannels();
+    io.numSamples = buffer.getNumSamples();
+    io.bpm = blockTempo(getPlayHead());
+    engine.process(values, io, feed);
+}
+
+double EmraAudioProcessor::getTailLengthSeconds() const { return 2.5; }
+bool EmraAudioProcessor::acceptsMidi() const { return false; }
+bool EmraAudioProcessor::producesMidi() const { return false; }
+bool EmraAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* EmraAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool EmraAudioProcessor::hasEditor() const { return true; }
+
+int EmraAudioProcessor::getNumPrograms() { return 1; }
+int EmraAudioProcessor::getCurrentProgram() { return 0; }
+void EmraAudioProcessor::setCurrentProgram(int) {}
+const juce::String EmraAudioProcessor::getProgramName(int) { return {}; }
+void EmraAudioProcessor::changeProgramName(int, const juce::String&) {}
+
+void EmraAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    emra::saveHostState(parameterState, destData);
+}
+
+void EmraAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    emra::restoreHostState(parameterState, data, sizeInBytes);
+}
+
+bool EmraAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    if (! isMonoOrStereo(layouts.getMainOutputChannelSet()))
+        return false;
+    if (! isMonoOrStereo(layouts.getMainInputChannelSet()))
+        return false;
+    if (layouts.inputBuses.size() < 2)
+        return true;
+    const auto& sideChain = layouts.inputBuses.getReference(1);
+    return sideChain.isDisabled() || sideChain == juce::AudioChannelSet::mono();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new EmraAudioProcessor();
+}
