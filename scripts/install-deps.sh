@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev fonts-dejavu-core
-  lv2-dev liblilv-dev lilv-utils libsndfile1-dev sox
+  lv2-dev sordi liblilv-dev lilv-utils libsndfile1-dev sox
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick jalv jackd2
 )

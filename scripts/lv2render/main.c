@@ -1,1 +1,611 @@
-int main(void){return 0;}
+/* emra-render: renders a WAV file through an installed LV2 plug-in, offline.
+
+   A small lilv host for plug-ins whose parameters are LV2 properties (patch:writable),
+   as JUCE 8 plug-ins expose them: parameters are set by ID with patch:Set messages on
+   the plug-in's atom input, its reported values are read back from its atom output,
+   and its state can be saved to and restored from a Turtle file through the LV2 state
+   interface. Run with --help for the options. */
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/port-props/port-props.h>
+#include <lv2/urid/urid.h>
+#include <sndfile.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define DEFAULT_URI "https://zumbrelix.audio/lv2/EmrA"
+#define MAX_SETS 256
+#define ATOM_CAPACITY 65536
+
+/* ---- URID map: a plain growing table, good enough for one offline run ---- */
+
+typedef struct { char** uris; uint32_t count; } UridTable;
+
+static LV2_URID map_uri(LV2_URID_Map_Handle handle, const char* uri)
+{
+    UridTable* t = handle;
+    for (uint32_t i = 0; i < t->count; ++i)
+        if (strcmp(t->uris[i], uri) == 0)
+            return i + 1;
+    t->uris = realloc(t->uris, (t->count + 1) * sizeof(char*));
+    t->uris[t->count] = strdup(uri);
+    return ++t->count;
+}
+
+static const char* unmap_uri(LV2_URID_Unmap_Handle handle, LV2_URID urid)
+{
+    UridTable* t = handle;
+    return (urid >= 1 && urid <= t->count) ? t->uris[urid - 1] : NULL;
+}
+
+/* ---- options ---- */
+
+typedef struct { const char* id; float value; long frame; } ParamSet;
+
+typedef struct
+{
+    const char* uri;
+    const char* inputPath;
+    const char* outputPath;
+    const char* cvPath;
+    const char* loadState;
+    const char* saveState;
+    double demoSeconds;
+    double sampleRate;
+    int blockSize;
+    int printParams;
+    int printValues;
+    ParamSet sets[MAX_SETS];
+    int numSets;
+} Options;
+
+static void usage(void)
+{
+    puts("usage: emra-render [options] [INPUT.wav] OUTPUT.wav\n"
+         "  -u URI           plug-in URI (default " DEFAULT_URI ")\n"
+         "  -p ID=VALUE[@F]  set parameter ID (real units) at frame F (default 0); repeatable\n"
+         "  -b FRAMES        block size (default 512)\n"
+         "  -r RATE          sample rate of the demo input (default 48000)\n"
+         "  -d SECONDS       length of the demo input used when no INPUT is given (default 4)\n"
+         "  -c CV.wav        signal for the plug-in's extra audio inputs (the side-chain); default silence\n"
+         "  -l STATE.ttl     restore the plug-in's state before rendering\n"
+         "  -s STATE.ttl     save the plug-in's state after rendering\n"
+         "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
+         "  --values         after rendering, print every parameter's value as the plug-in reports it\n"
+         "Without INPUT a short demo phrase (plucked tones, left and right) is rendered.");
+}
+
+static int parse_set(const char* text, ParamSet* set)
+{
+    static char ids[MAX_SETS][128];
+    static int next = 0;
+    const char* eq = strchr(text, '=');
+    if (eq == NULL || eq == text || eq - text >= 127 || next >= MAX_SETS)
+        return 0;
+    memcpy(ids[next], text, (size_t) (eq - text));
+    ids[next][eq - text] = 0;
+    char* end = NULL;
+    set->value = strtof(eq + 1, &end);
+    set->frame = 0;
+    if (end == eq + 1 || ! isfinite(set->value))
+        return 0;
+    if (*end == '@')
+        set->frame = strtol(end + 1, &end, 10);
+    if (*end != 0 || set->frame < 0)
+        return 0;
+    set->id = ids[next++];
+    return 1;
+}
+
+static int parse_options(int argc, char** argv, Options* o)
+{
+    memset(o, 0, sizeof *o);
+    o->uri = DEFAULT_URI;
+    o->blockSize = 512;
+    o->sampleRate = 48000.0;
+    o->demoSeconds = 4.0;
+    const char* files[2] = { NULL, NULL };
+    int numFiles = 0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* a = argv[i];
+        const int hasValue = i + 1 < argc;
+        if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) { usage(); exit(0); }
+        else if (strcmp(a, "--params") == 0) o->printParams = 1;
+        else if (strcmp(a, "--values") == 0) o->printValues = 1;
+        else if (strcmp(a, "-u") == 0 && hasValue) o->uri = argv[++i];
+        else if (strcmp(a, "-b") == 0 && hasValue) o->blockSize = atoi(argv[++i]);
+        else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
+        else if (strcmp(a, "-d") == 0 && hasValue) o->demoSeconds = atof(argv[++i]);
+        else if (strcmp(a, "-c") == 0 && hasValue) o->cvPath = argv[++i];
+        else if (strcmp(a, "-l") == 0 && hasValue) o->loadState = argv[++i];
+        else if (strcmp(a, "-s") == 0 && hasValue) o->saveState = argv[++i];
+        else if (strcmp(a, "-p") == 0 && hasValue)
+        {
+            if (o->numSets >= MAX_SETS || ! parse_set(argv[++i], &o->sets[o->numSets]))
+            {
+                fprintf(stderr, "emra-render: bad parameter setting '%s'\n", argv[i]);
+                return 0;
+            }
+            ++o->numSets;
+        }
+        else if (a[0] != '-' && numFiles < 2) files[numFiles++] = a;
+        else { fprintf(stderr, "emra-render: unknown or incomplete option '%s'\n", a); return 0; }
+    }
+    if (o->printParams)
+        return 1;
+    if (numFiles == 0) { usage(); return 0; }
+    o->inputPath = numFiles == 2 ? files[0] : NULL;
+    o->outputPath = files[numFiles - 1];
+    if (o->blockSize < 1 || o->blockSize > 65536 || o->sampleRate < 8000 || o->sampleRate > 768000
+        || o->demoSeconds <= 0 || o->demoSeconds > 3600)
+    {
+        fprintf(stderr, "emra-render: block size, rate or length out of range\n");
+        return 0;
+    }
+    return 1;
+}
+
+/* ---- audio in and out ---- */
+
+typedef struct { float* data; long frames; int channels; double rate; } Audio;
+
+static int read_wav(const char* path, Audio* a)
+{
+    SF_INFO info;
+    memset(&info, 0, sizeof info);
+    SNDFILE* f = sf_open(path, SFM_READ, &info);
+    if (f == NULL) { fprintf(stderr, "emra-render: cannot read %s: %s\n", path, sf_strerror(NULL)); return 0; }
+    a->frames = (long) info.frames;
+    a->channels = info.channels;
+    a->rate = info.samplerate;
+    a->data = calloc((size_t) (a->frames * a->channels + 1), sizeof(float));
+    sf_readf_float(f, a->data, a->frames);
+    sf_close(f);
+    return 1;
+}
+
+static int write_wav(const char* path, const float* data, long frames, int channels, double rate)
+{
+    SF_INFO info = { 0 };
+    info.samplerate = (int) rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path, SFM_WRITE, &info);
+    if (f == NULL) { fprintf(stderr, "emra-render: cannot write %s: %s\n", path, sf_strerror(NULL)); return 0; }
+    sf_writef_float(f, data, frames);
+    sf_close(f);
+    return 1;
+}
+
+/* A short phrase of plucked tones, left and right a fifth apart, with rests for the echoes. */
+static void make_demo(Audio* a, double seconds, double rate)
+{
+    static const double notes[] = { 220.0, 261.63, 329.63, 392.0, 329.63, 261.63 };
+    a->rate = rate;
+    a->channels = 2;
+    a->frames = (long) (seconds * rate);
+    a->data = calloc((size_t) (a->frames * 2 + 1), sizeof(float));
+    const long noteLength = (long) (0.5 * rate);
+    for (long i = 0; i < a->frames; ++i)
+    {
+        const long n = i / noteLength;
+        if ((n % 4) == 3)
+            continue; /* a rest every fourth beat */
+        const double t = (double) (i % noteLength) / rate;
+        const double f = notes[n % 6];
+        const double env = exp(-t * 7.0) * 0.5;
+        a->data[2 * i] = (float) (env * (sin(2 * M_PI * f * t) + 0.3 * sin(4 * M_PI * f * t)));
+        a->data[2 * i + 1] = (float) (env * sin(2 * M_PI * f * 1.5 * t));
+    }
+}
+
+/* ---- the host ---- */
+
+typedef struct
+{
+    LilvWorld* world;
+    const LilvPlugin* plugin;
+    LilvInstance* instance;
+    UridTable urids;
+    LV2_URID_Map map;
+    LV2_URID_Unmap unmap;
+    LV2_URID atomFloat, atomInt, atomDouble, atomSequence, atomChunk, atomUrid, patchSet, patchProperty, patchValue;
+    LilvNodes* properties; /* patch:writable, in lilv's (sorted) order */
+    float* values;          /* current value of each property, as last known */
+    uint32_t numProperties;
+} Host;
+
+static void init_urids(Host* h)
+{
+    h->map.handle = &h->urids;
+    h->map.map = map_uri;
+    h->unmap.handle = &h->urids;
+    h->unmap.unmap = unmap_uri;
+    h->atomFloat = map_uri(&h->urids, LV2_ATOM__Float);
+    h->atomInt = map_uri(&h->urids, LV2_ATOM__Int);
+    h->atomDouble = map_uri(&h->urids, LV2_ATOM__Double);
+    h->atomSequence = map_uri(&h->urids, LV2_ATOM__Sequence);
+    h->atomChunk = map_uri(&h->urids, LV2_ATOM__Chunk);
+    h->atomUrid = map_uri(&h->urids, LV2_ATOM__URID);
+    h->patchSet = map_uri(&h->urids, LV2_PATCH__Set);
+    h->patchProperty = map_uri(&h->urids, LV2_PATCH__property);
+    h->patchValue = map_uri(&h->urids, LV2_PATCH__value);
+}
+
+static float node_float(const LilvNode* n, float fallback)
+{
+    return (n != NULL && (lilv_node_is_float(n) || lilv_node_is_int(n))) ? lilv_node_as_float(n) : fallback;
+}
+
+/* A property's ID: its URI less the plug-in URI and the colon JUCE puts between them. */
+static const char* property_id(const Host* h, const LilvNode* property)
+{
+    const char* uri = lilv_node_as_uri(property);
+    const char* base = lilv_node_as_uri(lilv_plugin_get_uri(h->plugin));
+    const size_t n = strlen(base);
+    return (strncmp(uri, base, n) == 0 && uri[n] == ':') ? uri + n + 1 : uri;
+}
+
+static void load_properties(Host* h)
+{
+    LilvNode* writable = lilv_new_uri(h->world, LV2_PATCH__writable);
+    h->properties = lilv_plugin_get_value(h->plugin, writable);
+    lilv_node_free(writable);
+    h->numProperties = h->properties ? lilv_nodes_size(h->properties) : 0;
+    h->values = calloc(h->numProperties + 1, sizeof(float));
+    LilvNode* def = lilv_new_uri(h->world, LV2_CORE__default);
+    uint32_t i = 0;
+    LILV_FOREACH (nodes, it, h->properties)
+    {
+        const LilvNode* p = lilv_nodes_get(h->properties, it);
+        LilvNode* d = lilv_world_get(h->world, p, def, NULL);
+        h->values[i++] = node_float(d, 0.0f);
+        lilv_node_free(d);
+    }
+    lilv_node_free(def);
+}
+
+static long property_index(const Host* h, LV2_URID urid)
+{
+    const char* uri = unmap_uri(&((Host*) h)->urids, urid);
+    long i = 0;
+    if (uri == NULL)
+        return -1;
+    LILV_FOREACH (nodes, it, h->properties)
+    {
+        if (strcmp(lilv_node_as_uri(lilv_nodes_get(h->properties, it)), uri) == 0)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+static void print_params(Host* h)
+{
+    LilvNode* label = lilv_new_uri(h->world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNode* mn = lilv_new_uri(h->world, LV2_CORE__minimum);
+    LilvNode* mx = lilv_new_uri(h->world, LV2_CORE__maximum);
+    LilvNode* def = lilv_new_uri(h->world, LV2_CORE__default);
+    LILV_FOREACH (nodes, it, h->properties)
+    {
+        const LilvNode* p = lilv_nodes_get(h->properties, it);
+        LilvNode* l = lilv_world_get(h->world, p, label, NULL);
+        LilvNode* a = lilv_world_get(h->world, p, mn, NULL);
+        LilvNode* b = lilv_world_get(h->world, p, mx, NULL);
+        LilvNode* d = lilv_world_get(h->world, p, def, NULL);
+        printf("%s\t%s\t%g\t%g\t%g\n", property_id(h, p), l ? lilv_node_as_string(l) : "",
+               node_float(a, NAN), node_float(b, NAN), node_float(d, NAN));
+        lilv_node_free(l);
+        lilv_node_free(a);
+        lilv_node_free(b);
+        lilv_node_free(d);
+    }
+    lilv_node_free(label);
+    lilv_node_free(mn);
+    lilv_node_free(mx);
+    lilv_node_free(def);
+}
+
+/* Reads the plug-in's patch:Set reports from its atom output. */
+static void read_reports(Host* h, const LV2_Atom_Sequence* seq)
+{
+    LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+    {
+        const LV2_Atom_Object* obj = (const LV2_Atom_Object*) &ev->body;
+        if (obj->atom.type != map_uri(&h->urids, LV2_ATOM__Object) || obj->body.otype != h->patchSet)
+            continue;
+        const LV2_Atom* property = NULL;
+        const LV2_Atom* value = NULL;
+        lv2_atom_object_get(obj, h->patchProperty, &property, h->patchValue, &value, 0);
+        if (property == NULL || value == NULL || property->type != h->atomUrid)
+            continue;
+        const long i = property_index(h, ((const LV2_Atom_URID*) property)->body);
+        if (i < 0)
+            continue;
+        if (value->type == h->atomFloat)
+            h->values[i] = ((const LV2_Atom_Float*) value)->body;
+        else if (value->type == h->atomDouble)
+            h->values[i] = (float) ((const LV2_Atom_Double*) value)->body;
+        else if (value->type == h->atomInt)
+            h->values[i] = (float) ((const LV2_Atom_Int*) value)->body;
+    }
+}
+
+static char* read_text_file(const char* path)
+{
+    FILE* f = fopen(path, "rb");
+    if (f == NULL)
+        return NULL;
+    fseek(f, 0, SEEK_END);
+    const long size = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    char* text = calloc((size_t) size + 1, 1);
+    if (size > 0 && fread(text, 1, (size_t) size, f) != (size_t) size)
+    {
+        free(text);
+        text = NULL;
+    }
+    fclose(f);
+    return text;
+}
+
+int main(int argc, char** argv)
+{
+    Options opt;
+    if (! parse_options(argc, argv, &opt))
+        return 2;
+
+    Host h;
+    memset(&h, 0, sizeof h);
+    init_urids(&h);
+    h.world = lilv_world_new();
+    lilv_world_load_all(h.world);
+    LilvNode* uri = lilv_new_uri(h.world, opt.uri);
+    h.plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(h.world), uri);
+    if (h.plugin == NULL)
+    {
+        fprintf(stderr, "emra-render: plug-in %s not found on LV2_PATH\n", opt.uri);
+        return 1;
+    }
+    load_properties(&h);
+    if (opt.printParams)
+    {
+        print_params(&h);
+        return 0;
+    }
+
+    Audio in = { 0 };
+    if (opt.inputPath != NULL)
+    {
+        if (! read_wav(opt.inputPath, &in))
+            return 1;
+    }
+    else
+        make_demo(&in, opt.demoSeconds, opt.sampleRate);
+    Audio cv = { 0 };
+    if (opt.cvPath != NULL && ! read_wav(opt.cvPath, &cv))
+        return 1;
+
+    /* Features JUCE's wrapper requires: URID map, options with the block limits and rate,
+       bounded block length. */
+    int32_t blockSize = opt.blockSize;
+    int32_t minBlock = 0;
+    float rate = (float) in.rate;
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), h.atomInt, &blockSize },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), h.atomInt, &minBlock },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), h.atomInt, &blockSize },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_PARAMETERS__sampleRate), sizeof(float), h.atomFloat, &rate },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, NULL },
+    };
+    const LV2_Feature mapFeature = { LV2_URID__map, &h.map };
+    const LV2_Feature unmapFeature = { LV2_URID__unmap, &h.unmap };
+    const LV2_Feature optionsFeature = { LV2_OPTIONS__options, (void*) options };
+    const LV2_Feature boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, NULL };
+    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, NULL };
+
+    h.instance = lilv_plugin_instantiate(h.plugin, in.rate, features);
+    if (h.instance == NULL)
+    {
+        fprintf(stderr, "emra-render: the plug-in could not be instantiated\n");
+        return 1;
+    }
+
+    /* Ports: audio inputs take the file's channels (a mono file feeds both main inputs),
+       further audio inputs take the CV file or silence; control ports sit at their defaults;
+       the atom input carries our patch:Set messages, the atom output the plug-in's reports. */
+    const uint32_t numPorts = lilv_plugin_get_num_ports(h.plugin);
+    LilvNode* audioClass = lilv_new_uri(h.world, LV2_CORE__AudioPort);
+    LilvNode* controlClass = lilv_new_uri(h.world, LV2_CORE__ControlPort);
+    LilvNode* atomClass = lilv_new_uri(h.world, LV2_ATOM__AtomPort);
+    LilvNode* inputClass = lilv_new_uri(h.world, LV2_CORE__InputPort);
+    float* controls = calloc(numPorts, sizeof(float));
+    float** audioIn = calloc(numPorts, sizeof(float*));
+    float** audioOut = calloc(numPorts, sizeof(float*));
+    int numAudioIn = 0, numAudioOut = 0;
+    LV2_Atom_Sequence* atomIn = NULL;
+    LV2_Atom_Sequence* atomOut = NULL;
+    for (uint32_t p = 0; p < numPorts; ++p)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index(h.plugin, p);
+        const int isInput = lilv_port_is_a(h.plugin, port, inputClass);
+        if (lilv_port_is_a(h.plugin, port, audioClass))
+        {
+            float* buf = calloc((size_t) opt.blockSize, sizeof(float));
+            if (isInput) audioIn[numAudioIn++] = buf; else audioOut[numAudioOut++] = buf;
+            lilv_instance_connect_port(h.instance, p, buf);
+        }
+        else if (lilv_port_is_a(h.plugin, port, controlClass))
+        {
+            LilvNode* def = NULL;
+            lilv_port_get_range(h.plugin, port, &def, NULL, NULL);
+            controls[p] = node_float(def, 0.0f);
+            lilv_node_free(def);
+            lilv_instance_connect_port(h.instance, p, &controls[p]);
+        }
+        else if (lilv_port_is_a(h.plugin, port, atomClass))
+        {
+            LV2_Atom_Sequence* seq = calloc(1, ATOM_CAPACITY);
+            if (isInput) atomIn = seq; else atomOut = seq;
+            lilv_instance_connect_port(h.instance, p, seq);
+        }
+        else
+            lilv_instance_connect_port(h.instance, p, NULL);
+    }
+    const int numMain = numAudioIn < 2 ? numAudioIn : 2;
+
+    if (opt.loadState != NULL)
+    {
+        char* text = read_text_file(opt.loadState);
+        LilvState* state = text ? lilv_state_new_from_string(h.world, &h.map, text) : NULL;
+        free(text);
+        if (state == NULL)
+        {
+            fprintf(stderr, "emra-render: cannot read state %s\n", opt.loadState);
+            return 1;
+        }
+        lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
+        lilv_state_free(state);
+    }
+
+    lilv_instance_activate(h.instance);
+    const int outChannels = numAudioOut > 0 ? numAudioOut : 1;
+    float* out = calloc((size_t) (in.frames * outChannels + 1), sizeof(float));
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &h.map);
+    const size_t baseLength = strlen(lilv_node_as_uri(lilv_plugin_get_uri(h.plugin)));
+    char propertyUri[512];
+    long nanCount = 0;
+    double sumSquares = 0.0;
+
+    for (long start = 0; start < in.frames; start += opt.blockSize)
+    {
+        const long n = (in.frames - start) < opt.blockSize ? (in.frames - start) : opt.blockSize;
+        for (int c = 0; c < numAudioIn; ++c)
+            for (long i = 0; i < n; ++i)
+            {
+                const long f = start + i;
+                float v = 0.0f;
+                if (c < numMain)
+                    v = in.data[f * in.channels + (c < in.channels ? c : in.channels - 1)];
+                else if (cv.data != NULL && f < cv.frames)
+                    v = cv.data[f * cv.channels];
+                audioIn[c][i] = v;
+            }
+
+        if (atomIn != NULL)
+        {
+            lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
+            LV2_Atom_Forge_Frame seqFrame;
+            lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
+            for (int s = 0; s < opt.numSets; ++s)
+            {
+                const ParamSet* set = &opt.sets[s];
+                if (set->frame < start || set->frame >= start + n)
+                    continue;
+                snprintf(propertyUri, sizeof propertyUri, "%.*s:%s", (int) baseLength,
+                         lilv_node_as_uri(lilv_plugin_get_uri(h.plugin)), set->id);
+                LV2_Atom_Forge_Frame objFrame;
+                lv2_atom_forge_frame_time(&forge, set->frame - start);
+                lv2_atom_forge_object(&forge, &objFrame, 0, h.patchSet);
+                lv2_atom_forge_key(&forge, h.patchProperty);
+                lv2_atom_forge_urid(&forge, map_uri(&h.urids, propertyUri));
+                lv2_atom_forge_key(&forge, h.patchValue);
+                lv2_atom_forge_float(&forge, set->value);
+                lv2_atom_forge_pop(&forge, &objFrame);
+                const long i = property_index(&h, map_uri(&h.urids, propertyUri));
+                if (i >= 0)
+                    h.values[i] = set->value;
+                else
+                    fprintf(stderr, "emra-render: warning: the plug-in has no parameter '%s'\n", set->id);
+            }
+            lv2_atom_forge_pop(&forge, &seqFrame);
+        }
+        if (atomOut != NULL)
+        {
+            atomOut->atom.type = h.atomChunk;
+            atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
+        }
+
+        lilv_instance_run(h.instance, (uint32_t) n);
+
+        if (atomOut != NULL && atomOut->atom.type == h.atomSequence)
+            read_reports(&h, atomOut);
+        for (int c = 0; c < numAudioOut; ++c)
+            for (long i = 0; i < n; ++i)
+            {
+                const float v = audioOut[c][i];
+                if (! isfinite(v))
+                    ++nanCount;
+                else
+                    sumSquares += (double) v * v;
+                out[(start + i) * outChannels + c] = v;
+            }
+    }
+
+    /* One empty run picks up the reports of changes made by a restored state. */
+    if (atomOut != NULL && opt.printValues)
+    {
+        for (int c = 0; c < numAudioIn; ++c)
+            memset(audioIn[c], 0, sizeof(float));
+        lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
+        LV2_Atom_Forge_Frame seqFrame;
+        lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
+        lv2_atom_forge_pop(&forge, &seqFrame);
+        atomOut->atom.type = h.atomChunk;
+        atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
+        lilv_instance_run(h.instance, 0);
+        if (atomOut->atom.type == h.atomSequence)
+            read_reports(&h, atomOut);
+    }
+
+    lilv_instance_deactivate(h.instance);
+    if (! write_wav(opt.outputPath, out, in.frames, outChannels, in.rate))
+        return 1;
+
+    if (opt.saveState != NULL)
+    {
+        LilvState* state = lilv_state_new_from_instance(h.plugin, h.instance, &h.map, NULL, NULL, NULL, NULL,
+                                                        NULL, NULL, 0, features);
+        char* text = state ? lilv_state_to_string(h.world, &h.map, &h.unmap, state, "urn:emra-render:state", NULL) : NULL;
+        FILE* f = text ? fopen(opt.saveState, "wb") : NULL;
+        if (f == NULL || fputs(text, f) < 0)
+        {
+            fprintf(stderr, "emra-render: cannot save state to %s\n", opt.saveState);
+            return 1;
+        }
+        fclose(f);
+        lilv_free(text);
+        lilv_state_free(state);
+    }
+
+    if (opt.printValues)
+    {
+        uint32_t i = 0;
+        LILV_FOREACH (nodes, it, h.properties)
+            printf("%s=%.9g\n", property_id(&h, lilv_nodes_get(h.properties, it)), h.values[i++]);
+    }
+
+    const double rms = in.frames > 0 ? sqrt(sumSquares / ((double) in.frames * outChannels)) : 0.0;
+    fprintf(stderr, "emra-render: %ld frames at %.0f Hz, %d channels, rms %.6f, %ld non-finite samples -> %s\n",
+            in.frames, in.rate, outChannels, rms, nanCount, opt.outputPath);
+
+    lilv_instance_free(h.instance);
+    lilv_nodes_free(h.properties);
+    lilv_node_free(uri);
+    lilv_world_free(h.world);
+    return nanCount == 0 ? 0 : 3;
+}
