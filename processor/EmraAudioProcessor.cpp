@@ -1,6 +1,7 @@
 #include "EmraAudioProcessor.h"
 
 #include "HostState.h"
+#include "editor/EmraAudioProcessorEditor.h"
 #include "ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -78,7 +79,7 @@ bool EmraAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* EmraAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new EmraAudioProcessorEditor(*this);
 }
 
 bool EmraAudioProcessor::hasEditor() const { return true; }

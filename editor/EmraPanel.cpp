@@ -1,0 +1,186 @@
+#include "editor/EmraPanel.h"
+
+#include "editor/EditorGeometry.h"
+#include "editor/KnobTable.h"
+#include "editor/KnobTexts.h"
+#include "processor/EmraAudioProcessor.h"
+#include "processor/ParameterGesture.h"
+#include "style/Palette.h"
+
+EmraPanel::EmraPanel(EmraAudioProcessor& p)
+    : processor(p), parameters(p.parameterState)
+{
+    addAndMakeVisible(stagesButton);
+    stagesButton.onClick = [this] {
+        set("range", raw("range") > 0.5f ? 0.0f : 1.0f);
+        showStages();
+    };
+    showStages();
+
+    for (int index = 0; index < emra::numKnobs; ++index)
+    {
+        if (index == 0)
+            tab("DELAY");
+        else if (index == emra::flangerTabBefore)
+            tab("FLANGER");
+        else if (index == emra::ensembleTabBefore)
+            tab("ENSEMBLE");
+        const auto& spec = emra::knobTable[(size_t) index];
+        knob(spec.group, spec.id, spec.label, spec.min, spec.max, spec.step);
+    }
+
+    addAndMakeVisible(prevButton);
+    addAndMakeVisible(nextButton);
+
+    addAndMakeVisible(saveButton);
+    addAndMakeVisible(loadButton);
+    addAndMakeVisible(presetBox);
+    presetBox.setTextWhenNothingSelected("Factory presets");
+
+    for (int index = 0; index < emra::numKnobs; ++index)
+        if (emra::isPresetOnlyKnob(index))
+            knobs[(size_t) index]->slider.setEnabled(false);
+
+    setLookAndFeel(&lookAndFeel);
+    setSize(emra::designWidth, emra::designHeight);
+    startTimer(40);
+}
+
+EmraPanel::~EmraPanel()
+{
+    stopTimer();
+    setLookAndFeel(nullptr);
+    for (auto& k : knobs)
+        k->slider.setLookAndFeel(nullptr);
+}
+
+float EmraPanel::raw(const char* id) const
+{
+    if (auto* value = parameters.getRawParameterValue(id))
+        return value->load();
+    return 0.0f;
+}
+
+void EmraPanel::set(const juce::String& id, float value)
+{
+    emra::setAsGesture(parameters, id, value);
+}
+
+void EmraPanel::knob(int group, const juce::String& id, const juce::String& label, float min, float max, float step)
+{
+    auto& k = *knobs.emplace_back(std::make_unique<Knob>());
+    k.group = group;
+
+    auto& slider = k.slider;
+    slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setRotaryParameters(1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 90, 14);
+    slider.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    slider.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+
+    k.label.setFont(tele::font(9.5f, false));
+    k.label.setJustificationType(juce::Justification::centred);
+    k.label.setColour(juce::Label::textColourId, ArmColours::muted);
+
+    slider.setRange(min, max, step);
+    k.label.setText(label.toUpperCase(), juce::dontSendNotification);
+
+    addChildComponent(slider);
+    addChildComponent(k.label);
+
+    if (parameters.getParameter(id) != nullptr)
+        k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(parameters, id, slider);
+
+    if (id == "modFreq")
+    {
+        slider.textFromValueFunction = [](double v) { return emra::modFreqText(v); };
+        slider.valueFromTextFunction = [](const juce::String& text) { return emra::modFreqFromText(text); };
+        slider.updateText();
+    }
+    else if (const auto items = emra::choiceItems(id, min, max, step); ! items.isEmpty())
+    {
+        slider.textFromValueFunction = [items](double v) { return emra::choiceText(items, v); };
+        slider.setTextBoxIsEditable(false);
+        slider.updateText();
+    }
+}
+
+void EmraPanel::tab(const juce::String& name)
+{
+    const int index = tabs.size();
+    auto* button = tabs.add(new juce::TextButton(name));
+    addAndMakeVisible(button);
+    button->onClick = [this, index] {
+        currentTab = index;
+        if (index < 3)
+            set("effectMode", (float) index);
+        resized();
+        repaint();
+    };
+}
+
+void EmraPanel::showStages()
+{
+    const bool longLine = raw("range") > 0.5f;
+    const juce::String text = longLine ? "LONG" : "SHORT";
+    if (stagesButton.getButtonText() != text)
+        stagesButton.setButtonText(text);
+    stagesButton.setToggleState(longLine, juce::dontSendNotification);
+}
+
+void EmraPanel::resized()
+{
+    prevButton.setBounds(511, 11, 30, 30);
+    presetBox.setBounds(545, 11, 440, 30);
+    nextButton.setBounds(989, 11, 30, 30);
+    loadButton.setBounds(1040, 11, 110, 34);
+    saveButton.setBounds(1158, 11, 110, 34);
+
+    const int mode = (int) raw("effectMode");
+    for (int i = 0; i < tabs.size(); ++i)
+    {
+        tabs[i]->setBounds(24, 193 + 28 * i, 214, 24);
+        tabs[i]->setToggleState(i == currentTab || (i < 3 && i == mode), juce::dontSendNotification);
+    }
+    racks();
+}
+
+void EmraPanel::racks()
+{
+    for (int entry = 0; entry < (int) emra::rackTable.size(); ++entry)
+    {
+        const auto& place = emra::rackTable[(size_t) entry];
+        auto& k = *knobs[(size_t) place.knob];
+        k.label.setVisible(true);
+        k.slider.setVisible(true);
+        // The racks' lane colours; the knob drawing itself does not use them.
+        k.slider.setColour(juce::Slider::rotarySliderFillColourId, ArmColours::lane(place.lane));
+        k.label.setBounds(place.x, place.y + place.h - 26, place.w, 12);
+        k.label.setInterceptsMouseClicks(false, false);
+        k.label.toFront(false);
+        k.slider.setBounds(place.x, place.y, place.w, place.h);
+
+        if (entry + 1 == emra::centreBlockEnd)
+            stagesButton.setBounds(402, 109, 72, 24);
+    }
+}
+
+void EmraPanel::timerCallback()
+{
+    repaint(liveRegions[0]);
+
+    const int mode = (int) raw("effectMode");
+    if (currentTab <= 2 && currentTab != mode)
+    {
+        currentTab = mode;
+        resized();
+        repaint();
+    }
+    for (int i = 0; i < tabs.size() && i < 3; ++i)
+        tabs[i]->setToggleState(mode == i, juce::dontSendNotification);
+
+    showStages();
+
+    for (size_t r = 1; r < liveRegions.size(); ++r)
+        repaint(liveRegions[r]);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The whole face of the editor: one 1290 x 780 component that owns every control and the
+// look-and-feel they draw with, lays them out at fixed positions and keeps the mode tabs
+// and the stage button in step with their parameters. Its painting lives in style/.
+
+#include "style/ArmLnF.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class EmraAudioProcessor;
+
+class EmraPanel : public juce::Component, private juce::Timer
+{
+public:
+    // One knob: a rotary slider, its caption, and the binding to its parameter (declared
+    // last so it lets go of the slider first).
+    struct Knob
+    {
+        int group = 0;
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    explicit EmraPanel(EmraAudioProcessor& p);
+    ~EmraPanel() override;
+
+    // Sets a parameter, in its own units, as one complete host gesture; unknown IDs are ignored.
+    void set(const juce::String& id, float value);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // What the 40 ms tick repaints: the scope section, the inside of the BBD section, the
+    // level bar, the signal-path diagram and the read-outs.
+    static inline const std::array<juce::Rectangle<int>, 5> liveRegions { {
+        { 893, 588, 385, 186 },
+        { 265, 78, 345, 495 },
+        { 20, 530, 220, 30 },
+        { 640, 485, 620, 76 },
+        { 900, 710, 370, 60 },
+    } };
+
+    EmraAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    ArmLnF lookAndFeel;
+    std::vector<std::unique_ptr<Knob>> knobs;
+    juce::OwnedArray<juce::TextButton> tabs;
+
+    // Preset controls: placed and drawn here; their onChange / onClick are wired by the
+    // preset code (left unset by the panel).
+    juce::ComboBox presetBox;
+    juce::TextButton prevButton { "<" };
+    juce::TextButton nextButton { ">" };
+    juce::TextButton saveButton { "SAVE" };
+    juce::TextButton loadButton { "LOAD" };
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    int currentTab = 0;
+    juce::TextButton stagesButton { "SHORT" };
+
+    // Runs one tick of the 40 ms refresh (public so that tests can step it).
+    void timerCallback() override;
+
+private:
+    void knob(int group, const juce::String& id, const juce::String& label, float min, float max, float step);
+    void tab(const juce::String& name);
+    void racks();
+    void showStages();
+    float raw(const char* id) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraPanel)
+};

@@ -1,0 +1,102 @@
+#pragma once
+// The 38 knobs in creation order (= the parameters' engine order) and where the racks put
+// them. A knob's index in the table is its index in the panel's knob list.
+
+#include <array>
+
+namespace emra
+{
+struct KnobSpec
+{
+    int group; // 0 delay, 1 flanger, 2 ensemble, 3 tube, 4 modulation, 5 routing, -1 master
+    const char* id;
+    const char* label;
+    float min, max, step;
+};
+
+inline constexpr int numKnobs = 38;
+
+inline constexpr std::array<KnobSpec, numKnobs> knobTable { {
+    { 0, "delayTime", "Delay time", 0.0f, 1.0f, 0.001f },
+    { 0, "range", "BBD stages", 0.0f, 1.0f, 1.0f },
+    { 0, "feedback", "Feedback", 0.0f, 1.0f, 0.001f },
+    { 0, "overdrive", "Overdrive", 0.0f, 1.0f, 0.001f },
+    { 0, "colour", "Colour", 0.0f, 1.0f, 0.001f },
+    { 0, "modFreq", "Mod freq", 0.0f, 1.0f, 0.001f },
+    { 0, "cvLevel", "CV level", 0.0f, 1.0f, 0.001f },
+    { 0, "syncTime", "Delay sync", 0.0f, 6.0f, 1.0f },
+    { 0, "imperfection", "Clock noise", 0.0f, 1.0f, 0.001f },
+    { 1, "negative", "Negative FB", 0.0f, 1.0f, 1.0f },
+    { 1, "resonance", "Resonance", 0.0f, 1.0f, 0.001f },
+    { 2, "phaseInvert", "Invert R", 0.0f, 1.0f, 1.0f },
+    { 2, "width", "Width", 0.0f, 2.0f, 0.001f },
+    { 2, "fast", "Fast Hz", 0.1f, 15.0f, 0.001f },
+    { 2, "offset1", "Tap 1", 0.0f, 1.0f, 0.001f },
+    { 2, "offset2", "Tap 2", 0.0f, 1.0f, 0.001f },
+    { 2, "offset3", "Tap 3", 0.0f, 1.0f, 0.001f },
+    { 2, "offset4", "Tap 4", 0.0f, 1.0f, 0.001f },
+    { 2, "offset5", "Tap 5", 0.0f, 1.0f, 0.001f },
+    { 2, "offset6", "Tap 6", 0.0f, 1.0f, 0.001f },
+    { 3, "bias", "Bias", -0.5f, 0.5f, 0.001f },
+    { 3, "warmth", "Warmth", 0.0f, 1.0f, 0.001f },
+    { 3, "tubeMix", "Tube mix", 0.0f, 1.0f, 0.001f },
+    { 3, "trim", "Tube level", 0.0f, 1.5f, 0.001f },
+    { 4, "cvSource", "Source", 0.0f, 3.0f, 1.0f },
+    { 4, "shape", "Waveform", 0.0f, 5.0f, 1.0f },
+    { 4, "sync", "LFO sync", 0.0f, 7.0f, 1.0f },
+    { 4, "phase", "Phase", 0.0f, 1.0f, 0.001f },
+    { 4, "stereo", "Stereo phase", 0.0f, 1.0f, 0.001f },
+    { 5, "target", "Mod target", 0.0f, 5.0f, 1.0f },
+    { 5, "amount", "Amount", -1.0f, 1.0f, 0.001f },
+    { 5, "tubePath", "Tube path", 0.0f, 2.0f, 1.0f },
+    { 5, "filterPath", "Filter path", 0.0f, 2.0f, 1.0f },
+    { 5, "cross", "Cross return", 0.0f, 1.0f, 1.0f },
+    { -1, "inLevel", "In level", 0.0f, 1.0f, 0.001f },
+    { -1, "dryWet", "Dry / Wet", 0.0f, 1.0f, 0.001f },
+    { -1, "output", "Output", 0.0f, 1.0f, 0.001f },
+    { -1, "effectMode", "Mode", 0.0f, 2.0f, 1.0f },
+} };
+
+// A mode tab is created right before these knobs: DELAY before 0, FLANGER before 9,
+// ENSEMBLE before 11.
+inline constexpr int flangerTabBefore = 9;
+inline constexpr int ensembleTabBefore = 11;
+
+// Tap offsets, the valve's inner trims and the routing row are set by presets only.
+inline constexpr bool isPresetOnlyKnob(int index)
+{
+    return (index >= 14 && index <= 23) || (index >= 29 && index <= 33);
+}
+
+// The hidden "range" knob; the stage button stands in for it.
+inline constexpr int rangeKnob = 1;
+
+struct RackPlace
+{
+    int knob;
+    int x, y, w, h;
+    int lane;
+};
+
+// Placement order matters: the stage button is placed right after the centre block.
+inline constexpr int centreBlockEnd = 14; // entries [6, 14) are the centre block
+
+inline constexpr std::array<RackPlace, 37> rackTable { {
+    { 36, 20, 88, 111, 94, 0 },   { 37, 131, 88, 111, 94, 0 },
+    { 7, 20, 296, 111, 85, 1 },   { 8, 131, 296, 111, 85, 1 },
+    { 9, 20, 412, 111, 84, 2 },   { 10, 131, 412, 111, 84, 2 },
+    { 5, 266, 84, 122, 100, 0 },  { 0, 488, 84, 122, 100, 0 },
+    { 3, 266, 193, 122, 100, 1 }, { 2, 488, 193, 122, 100, 1 },
+    { 34, 266, 302, 122, 100, 2 }, { 4, 488, 302, 122, 100, 2 },
+    { 6, 302, 411, 122, 100, 0 }, { 35, 452, 411, 122, 100, 0 },
+    { 11, 642, 96, 206, 87, 1 },  { 12, 848, 96, 206, 87, 1 },  { 13, 1055, 96, 206, 87, 1 },
+    { 14, 642, 211, 103, 82, 2 }, { 15, 745, 211, 103, 82, 2 }, { 16, 848, 211, 103, 82, 2 },
+    { 17, 952, 211, 103, 82, 2 }, { 18, 1055, 211, 103, 82, 2 }, { 19, 1158, 211, 103, 82, 2 },
+    { 20, 18, 650, 77, 92, 0 },   { 21, 95, 650, 77, 92, 0 },   { 22, 172, 650, 77, 92, 0 },
+    { 23, 249, 650, 77, 92, 0 },
+    { 24, 350, 650, 105, 92, 1 }, { 25, 455, 650, 105, 92, 1 }, { 26, 560, 650, 105, 92, 1 },
+    { 27, 665, 650, 105, 92, 1 }, { 28, 770, 650, 105, 92, 1 },
+    { 29, 642, 378, 124, 86, 0 }, { 30, 766, 378, 124, 86, 0 }, { 31, 890, 378, 124, 86, 0 },
+    { 32, 1014, 378, 124, 86, 0 }, { 33, 1138, 378, 124, 86, 0 },
+} };
+} // namespace emra
