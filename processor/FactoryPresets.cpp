@@ -1,0 +1,160 @@
+#include "FactoryPresets.h"
+
+#include "ParameterGesture.h"
+
+#include <algorithm>
+
+namespace factory
+{
+namespace
+{
+float clamp01(float x) { return x < 0.0f ? 0.0f : std::min(x, 1.0f); }
+
+// The 24 values every named preset shares (they happen to be the parameter defaults; they
+// are written out so that a changed default does not change the presets).
+soldra::BlockValues commonValues()
+{
+    soldra::BlockValues v;
+    v.syncTime = 0.0f;
+    v.imperfection = 0.06f;
+    v.resonance = 0.15f;
+    v.phaseInvert = 1.0f;
+    v.fast = 5.2f;
+    v.offset1 = 1.0f / 7.0f;
+    v.offset2 = 2.0f / 7.0f;
+    v.offset3 = 3.0f / 7.0f;
+    v.offset4 = 4.0f / 7.0f;
+    v.offset5 = 5.0f / 7.0f;
+    v.offset6 = 6.0f / 7.0f;
+    v.bias = 0.12f;
+    v.warmth = 0.35f;
+    v.tubeMix = 0.68f;
+    v.trim = 0.78f;
+    v.cvSource = 0.0f;
+    v.phase = 0.0f;
+    v.stereo = 0.25f;
+    v.target = 0.0f;
+    v.amount = 0.25f;
+    v.tubePath = 0.0f;
+    v.filterPath = 0.0f;
+    v.inLevel = 0.68f;
+    v.dryWet = 0.52f;
+    return v;
+}
+
+soldra::BlockValues namedPreset(const OriginalRow& row)
+{
+    auto v = commonValues();
+    v.delayTime = row.delayTime;
+    v.range = row.range;
+    v.feedback = row.feedback;
+    v.overdrive = row.overdrive;
+    v.colour = row.colour;
+    v.modFreq = row.modFreq;
+    v.cvLevel = row.cvLevel;
+    v.negative = row.negative;
+    v.width = row.width;
+    v.shape = row.shape;
+    v.sync = row.sync;
+    v.cross = row.cross;
+    v.output = row.output;
+    v.effectMode = row.effectMode;
+    return v;
+}
+
+soldra::BlockValues generatedPreset(int familyIndex, int sceneIndex)
+{
+    const auto& f = families[(size_t) familyIndex];
+    const auto& s = scenes[(size_t) sceneIndex];
+    const auto sf = (float) sceneIndex;
+    const bool ensemble = (int) f.effectMode == 2;
+
+    soldra::BlockValues v;
+    v.delayTime = clamp01(f.delayBase * s.delayFactor);
+    v.feedback = clamp01(f.feedbackBase + s.feedbackAdd);
+    v.colour = clamp01(f.colourBase + s.colourAdd);
+    v.overdrive = clamp01(f.overdriveBase + (sceneIndex == 6 ? 0.17f : 0.0f));
+    v.modFreq = clamp01(f.modFreqBase + s.modFreqAdd);
+    v.cvLevel = clamp01(f.cvLevelBase * s.cvLevelFactor);
+
+    v.effectMode = f.effectMode;
+    v.dryWet = f.dryWet;
+    v.range = f.range;
+    v.shape = f.shape;
+    v.tubePath = f.tubePath;
+
+    v.width = s.width;
+    v.bias = s.bias;
+    v.sync = s.sync;
+    v.target = s.target;
+    v.amount = s.amount;
+
+    // The last family runs hot: its output is pulled down.
+    v.output = familyIndex == 15 ? 0.43f : 0.73f;
+    v.warmth = 0.25f + 0.06f * sf;
+    v.tubeMix = familyIndex == 4 ? 1.0f : 0.61f;
+    v.filterPath = sceneIndex == 5 ? 2.0f : 0.0f;
+    v.stereo = 0.1f * sf;
+    v.phase = 0.0625f * sf;
+    v.fast = 3.1f + 0.52f * sf;
+
+    v.cvSource = familyIndex == 5 ? 3.0f : (ensemble ? 0.0f : 1.0f);
+    v.negative = (familyIndex == 6 || familyIndex == 8) ? 1.0f : 0.0f;
+    v.phaseInvert = (sceneIndex == 2 || sceneIndex == 5) ? 1.0f : 0.0f;
+    v.cross = (sceneIndex == 2 || sceneIndex == 7) ? 1.0f : 0.0f;
+
+    v.syncTime = (familyIndex == 1 && sceneIndex == 2) ? 5.0f : 0.0f;
+    v.resonance = familyIndex == 8 ? 0.66f : 0.23f;
+
+    v.imperfection = familyIndex == 5 ? 0.7f : 0.05f;
+    v.inLevel = 0.68f;
+    v.trim = 0.78f;
+    v.offset1 = 1.0f / 7.0f;
+    v.offset2 = 2.0f / 7.0f;
+    v.offset3 = 3.0f / 7.0f;
+    v.offset4 = 4.0f / 7.0f;
+    v.offset5 = 5.0f / 7.0f;
+    v.offset6 = 6.0f / 7.0f;
+    return v;
+}
+
+bool isGenerated(int id) { return id >= firstGenerated && id <= lastPreset; }
+bool isNamed(int id) { return id >= 1 && id <= numOriginals; }
+} // namespace
+
+std::optional<soldra::BlockValues> presetValues(int id)
+{
+    if (isNamed(id))
+        return namedPreset(originalRows[(size_t) (id - 1)]);
+    if (isGenerated(id))
+    {
+        const int h = id - firstGenerated;
+        return generatedPreset(h / numScenes, h % numScenes);
+    }
+    return std::nullopt;
+}
+
+juce::String displayName(int id)
+{
+    if (isNamed(id))
+        return originals[(size_t) (id - 1)];
+    if (isGenerated(id))
+    {
+        const int h = id - firstGenerated;
+        return juce::String(families[(size_t) (h / numScenes)].name)
+               + juce::String(juce::CharPointer_UTF8(" \xc2\xb7 "))
+               + scenes[(size_t) (h % numScenes)].name;
+    }
+    return {};
+}
+
+void apply(juce::AudioProcessorValueTreeState& state, int id)
+{
+    const auto values = presetValues(id);
+    if (! values)
+        return;
+    for (int slot = 0; slot < soldra::numParameters; ++slot)
+        emra::setAsGesture(state, soldra::engineOrderIds[(size_t) slot], (*values)[slot]);
+    state.state.setProperty(programProperty, id, nullptr);
+}
+} // namespace factory

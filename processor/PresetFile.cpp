@@ -1,0 +1,109 @@
+#include "PresetFile.h"
+
+#include "FactoryPresets.h"
+#include "HostState.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace emra
+{
+namespace
+{
+// Only plain files: a FIFO would block the message thread on open, a device could be
+// endless.
+bool isRegularFile(const juce::File& file)
+{
+    struct stat info {};
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The file's bytes, or nothing when it cannot be read or is larger than the cap. Reads
+// at most one byte past the cap, so a file that grows meanwhile is still refused.
+std::optional<juce::MemoryBlock> readCapped(const juce::File& file)
+{
+    if (! isRegularFile(file) || file.getSize() > maxPresetFileBytes)
+        return std::nullopt;
+
+    juce::FileInputStream in(file);
+    if (! in.openedOk())
+        return std::nullopt;
+
+    juce::MemoryBlock data;
+    if (in.readIntoMemoryBlock(data, (ssize_t) maxPresetFileBytes + 1) > (size_t) maxPresetFileBytes
+        || in.getStatus().failed())
+        return std::nullopt;
+    return data;
+}
+
+// Text that is safe to give the parser: UTF-8 without NUL bytes (binary files), few
+// enough tags to bound the parser's recursion, and no DTD (JUCE would expand its entities,
+// which may nest without limit, and would read files a SYSTEM DTD names).
+std::optional<juce::String> presetText(const juce::MemoryBlock& data)
+{
+    auto* bytes = static_cast<const char*>(data.getData());
+    auto size = data.getSize();
+    if (size >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+    if (size == 0 || std::memchr(bytes, 0, size) != nullptr
+        || ! juce::CharPointer_UTF8::isValidString(bytes, (int) size))
+        return std::nullopt;
+    if (std::count(bytes, bytes + size, '<') > maxPresetFileTags)
+        return std::nullopt;
+
+    auto text = juce::String::fromUTF8(bytes, (int) size);
+    if (text.containsIgnoreCase("<!DOCTYPE"))
+        return std::nullopt;
+    return text;
+}
+} // namespace
+
+juce::File presetFileFor(const juce::File& chosen)
+{
+    return chosen.withFileExtension(".xml");
+}
+
+bool savePresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return false;
+    const auto target = presetFileFor(chosen);
+    // JUCE would delete an empty folder of that name to put the file in its place.
+    if (target.isDirectory())
+        return false;
+    const auto xml = copyTreeAsXml(state);
+    return xml != nullptr && xml->writeTo(target);
+}
+
+std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& file)
+{
+    const auto data = readCapped(file);
+    if (! data)
+        return std::nullopt;
+    const auto text = presetText(*data);
+    if (! text)
+        return std::nullopt;
+
+    // Parsed from memory: a document read this way cannot pull in other files.
+    juce::XmlDocument document(*text);
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr || ! isParameterTree(*xml, state))
+        return std::nullopt;
+
+    installTree(state, *xml);
+    state.state.removeProperty(factory::programProperty, nullptr);
+    return presetDisplayName(file.getFullPathName());
+}
+
+juce::String presetDisplayName(const juce::String& fullPath)
+{
+    const int start = fullPath.lastIndexOfChar('/') + 1;
+    const int dot = fullPath.lastIndexOfChar('.');
+    return dot > start ? fullPath.substring(start, dot) : fullPath.substring(start);
+}
+} // namespace emra
