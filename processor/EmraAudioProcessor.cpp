@@ -51,9 +51,12 @@ void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
 {
     juce::ScopedNoDenormals noDenormals;
 
-    soldra::BlockValues values;
+    // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
+    // then sees that parameter's default instead, so no NaN reaches its state.
+    soldra::BlockValues values = soldra::BlockValues::defaults();
     for (int slot = 0; slot < soldra::numParameters; ++slot)
-        values[slot] = rawValues[(size_t) slot]->load();
+        if (const float v = rawValues[(size_t) slot]->load(); std::isfinite(v))
+            values[slot] = v;
 
     const auto input = getBusBuffer(buffer, true, 0);
     auto output = getBusBuffer(buffer, false, 0);

@@ -4,6 +4,21 @@
 
 namespace emra
 {
+namespace
+{
+    // A PARAM child whose value is missing or no finite number is dropped, so that
+    // parameter keeps its current value rather than turning NaN or snapping to default.
+    bool hasUsableValue(const juce::ValueTree& child)
+    {
+        if (! child.hasType("PARAM") || ! child.hasProperty("value"))
+            return false;
+        const auto text = child.getProperty("value").toString().trim();
+        if (text.isEmpty() || text.containsIgnoreCase("nan") || text.containsIgnoreCase("inf"))
+            return false;
+        return std::isfinite(text.getDoubleValue());
+    }
+} // namespace
+
 std::unique_ptr<juce::XmlElement> copyTreeAsXml(juce::AudioProcessorValueTreeState& state)
 {
     return state.copyState().createXml();
@@ -16,22 +31,24 @@ bool isParameterTree(const juce::XmlElement& xml, const juce::AudioProcessorValu
 
 void installTree(juce::AudioProcessorValueTreeState& state, const juce::XmlElement& xml)
 {
-    auto incoming = juce::ValueTree::fromXml(xml);
-    // Keep the tree's own type whatever letter case the file used, so the next save
+    const auto incoming = juce::ValueTree::fromXml(xml);
+    // The tree keeps its own type whatever letter case the file used, so the next save
     // writes "PARAMETERS" again.
     juce::ValueTree tree(state.state.getType());
     tree.copyPropertiesFrom(incoming, nullptr);
     for (const auto& child : incoming)
-    {
-        // A value that is no finite number would reach the engine as NaN: such a
-        // child is dropped, so that parameter keeps its current value.
-        const auto text = child.getProperty("value").toString().trim();
-        if (child.hasProperty("value") && ! std::isfinite(text.getDoubleValue()))
-            continue;
-        if (text.containsIgnoreCase("nan") || text.containsIgnoreCase("inf"))
-            continue;
-        tree.appendChild(child.createCopy(), nullptr);
-    }
+        if (hasUsableValue(child))
+            tree.appendChild(child.createCopy(), nullptr);
+
+    // The framework would reset every parameter the tree does not name to its default;
+    // those keep their current values instead.
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            if (! tree.getChildWithProperty("id", ranged->getParameterID()).isValid())
+                tree.appendChild(juce::ValueTree("PARAM", { { "id", ranged->getParameterID() },
+                                                            { "value", ranged->convertFrom0to1(ranged->getValue()) } }),
+                                 nullptr);
+
     state.replaceState(tree);
 }
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# One command from a fresh Debian 12 clone to a working plug-in: installs the
+# dependencies, builds EMRA in Release, installs EMRA.lv2 into ~/.lv2 (or the first
+# entry of $LV2_PATH), and proves the installed copy loads and sounds.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+uri=https://zumbrelix.audio/lv2/EmrA
+
+"$root/scripts/install-deps.sh"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target EMRA_LV2 emra-render
+
+dest=${LV2_PATH:-}
+dest=${dest%%:*}
+[ -n "$dest" ] || dest="$HOME/.lv2"
+mkdir -p "$dest"
+rm -rf "$dest/EMRA.lv2"
+cp -r "$build/EMRA_artefacts/Release/LV2/EMRA.lv2" "$dest/"
+echo "Installed $dest/EMRA.lv2"
+
+# Proof, through the installed copy only.
+export LV2_PATH="$dest"
+info=$(lv2info "$uri")
+echo "URI:        $(head -1 <<<"$info")"
+echo "Name:       $(awk -F': *' '/^\tName:/ {print $2; exit}' <<<"$info")"
+echo "Parameters: $("$build/scripts/lv2render/emra-render" --params | wc -l)"
+demo="$build/emra-demo.wav"
+"$build/scripts/lv2render/emra-render" -d 6 -p feedback=0.55 -p dryWet=0.45 -p range=1 -p delayTime=0.8 "$demo" 2>/dev/null
+echo "Demo sound: $demo (6 s, rendered through the installed plug-in by emra-render)"

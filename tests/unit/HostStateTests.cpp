@@ -1,0 +1,148 @@
+// Host state: the binary blob the host stores, its round trip, and every malformed blob
+// leaving the current state untouched.
+#include "processor/EmraAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+float value(EmraAudioProcessor& p, const char* id) { return p.parameterState.getRawParameterValue(id)->load(); }
+
+void set(EmraAudioProcessor& p, const char* id, float realValue)
+{
+    auto* parameter = p.parameterState.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
+}
+
+std::vector<float> allValues(EmraAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        values.push_back(value(p, dynamic_cast<juce::RangedAudioParameter*>(parameter)->getParameterID().toRawUTF8()));
+    return values;
+}
+
+// A blob as the framework writes it: "VC2!", a length, the text, a zero byte.
+juce::MemoryBlock blob(const juce::String& xmlText, std::optional<uint32_t> lengthField = std::nullopt)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt((int) lengthField.value_or((uint32_t) xmlText.getNumBytesAsUTF8()));
+    out << xmlText;
+    out.writeByte(0);
+    return block;
+}
+
+const juce::String validTree = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PARAMETERS factoryProgram="7"><PARAM id="feedback" value="0.9"/><PARAM id="shape" value="3.0"/></PARAMETERS>)";
+} // namespace
+
+TEST(HostState, BlobIsTheFrameworksBinaryXmlFormat)
+{
+    EmraAudioProcessor processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    ASSERT_GT(block.getSize(), 9u);
+    const auto* bytes = static_cast<const char*>(block.getData());
+    EXPECT_EQ(std::string(bytes, 4), "VC2!");
+    EXPECT_EQ((size_t) juce::ByteOrder::littleEndianInt(bytes + 4), block.getSize() - 9);
+    EXPECT_EQ(bytes[block.getSize() - 1], 0);
+    const juce::String text(juce::CharPointer_UTF8(bytes + 8), block.getSize() - 9);
+    EXPECT_FALSE(text.containsChar('\n'));
+    EXPECT_TRUE(text.startsWith("<?xml"));
+    auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "PARAMETERS");
+    EXPECT_EQ(xml->getNumChildElements(), 38);
+    EXPECT_FALSE(xml->hasAttribute("factoryProgram")); // a fresh instance has none
+}
+
+TEST(HostState, AnotherInstanceRestoresEveryParameterAndTheFactoryProgram)
+{
+    EmraAudioProcessor source;
+    for (auto* parameter : source.getParameters())
+        parameter->setValueNotifyingHost(0.77f); // off every default, snapped per parameter
+    set(source, "phaseInvert", 0.0f);
+    source.parameterState.state.setProperty("factoryProgram", 12, nullptr);
+
+    juce::MemoryBlock block;
+    source.getStateInformation(block);
+    EmraAudioProcessor restored;
+    restored.setStateInformation(block.getData(), (int) block.getSize());
+
+    EXPECT_EQ(allValues(restored), allValues(source));
+    EXPECT_EQ(value(restored, "phaseInvert"), 0.0f);
+    EXPECT_EQ((int) restored.parameterState.state.getProperty("factoryProgram"), 12);
+    EXPECT_NE(allValues(restored), allValues(*std::make_unique<EmraAudioProcessor>()));
+}
+
+TEST(HostState, MalformedBlobsChangeNothing)
+{
+    struct Case { const char* what; juce::MemoryBlock data; };
+    auto wrongMagic = blob(validTree);
+    static_cast<char*>(wrongMagic.getData())[3] = '?';
+    const Case cases[] = {
+        { "empty", {} },
+        { "8 bytes", juce::MemoryBlock("VC2!\x10\0\0\0", 8) },
+        { "wrong magic", wrongMagic },
+        { "length 0", blob(validTree, 0u) },
+        { "negative length", blob(validTree, 0x80000000u) },
+        { "garbage text", blob("this is not xml <<<") },
+        { "binary garbage", juce::MemoryBlock("VC2!\x05\0\0\0\xff\xfe\x00\x01\x02", 13) },
+        { "other root tag", blob(R"(<STATE><PARAM id="feedback" value="0.9"/></STATE>)") },
+        { "truncated xml", blob(validTree.substring(0, 60)) },
+    };
+    for (const auto& c : cases)
+    {
+        EmraAudioProcessor processor;
+        set(processor, "feedback", 0.25f);
+        const auto before = allValues(processor);
+        processor.setStateInformation(c.data.getData(), (int) c.data.getSize());
+        EXPECT_EQ(allValues(processor), before) << c.what;
+        EXPECT_FALSE(processor.parameterState.state.hasProperty("factoryProgram")) << c.what;
+        EXPECT_EQ(processor.parameterState.state.getType().toString(), "PARAMETERS") << c.what;
+    }
+    EmraAudioProcessor processor;
+    processor.setStateInformation(nullptr, 100);
+    EXPECT_EQ(value(processor, "feedback"), 0.32f);
+}
+
+TEST(HostState, PartialOddlyCasedAndOutOfRangeTreesAreTakenAsFarAsTheyMakeSense)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+        float feedback, shape, delayTime;
+    };
+    const juce::String lower = R"(<parameters><PARAM id="feedback" value="0.9"/></parameters>)";
+    const juce::String outOfRange = R"(<PARAMETERS><PARAM id="feedback" value="7"/><PARAM id="shape" value="-3"/>)"
+                                    R"(<PARAM id="noSuchThing" value="1"/></PARAMETERS>)";
+    const juce::String notFinite = R"(<PARAMETERS><PARAM id="feedback" value="nan"/><PARAM id="shape" value="inf"/>)"
+                                   R"(<PARAM id="delayTime" value="0.1"/></PARAMETERS>)";
+    const Case cases[] = {
+        // Parameters the tree does not name keep their values (delayTime was set to 0.6).
+        { "missing PARAMs", blob(validTree), 0.9f, 3.0f, 0.6f },
+        { "lower-case root", blob(lower), 0.9f, 0.0f, 0.6f },
+        { "length beyond the data", blob(validTree, 100000u), 0.9f, 3.0f, 0.6f },
+        { "out of range, unknown id", blob(outOfRange), 1.0f, 0.0f, 0.6f },
+        { "non-finite values keep the current ones", blob(notFinite), 0.32f, 0.0f, 0.1f },
+    };
+    for (const auto& c : cases)
+    {
+        EmraAudioProcessor processor;
+        set(processor, "delayTime", 0.6f);
+        processor.setStateInformation(c.data.getData(), (int) c.data.getSize());
+        EXPECT_FLOAT_EQ(value(processor, "feedback"), c.feedback) << c.what;
+        EXPECT_FLOAT_EQ(value(processor, "shape"), c.shape) << c.what;
+        EXPECT_FLOAT_EQ(value(processor, "delayTime"), c.delayTime) << c.what;
+        // The tree keeps its own type and all 38 children whatever the blob held.
+        EXPECT_EQ(processor.parameterState.state.getType().toString(), "PARAMETERS") << c.what;
+        juce::MemoryBlock saved;
+        processor.getStateInformation(saved);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getTagName(), "PARAMETERS") << c.what;
+    }
+}

@@ -1,0 +1,115 @@
+// What the host asks the processor about itself: buses, tail, programs, MIDI, editor.
+#include "processor/EmraAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout layout(Set in, Set out, std::optional<Set> cv = std::nullopt)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add(in);
+    if (cv)
+        l.inputBuses.add(*cv);
+    l.outputBuses.add(out);
+    return l;
+}
+} // namespace
+
+TEST(ProcessorShell, AcceptsMonoOrStereoMainBusesAndAMonoOrDisabledSideChain)
+{
+    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    const Case cases[] = {
+        { "stereo in, stereo out", layout(Set::stereo(), Set::stereo()), true },
+        { "mono in, mono out", layout(Set::mono(), Set::mono()), true },
+        { "mono in, stereo out", layout(Set::mono(), Set::stereo()), true },
+        { "stereo in, mono out", layout(Set::stereo(), Set::mono()), true },
+        { "quadraphonic out", layout(Set::stereo(), Set::quadraphonic()), false },
+        { "disabled out", layout(Set::stereo(), Set::disabled()), false },
+        { "disabled in", layout(Set::disabled(), Set::stereo()), false },
+        { "LCR in", layout(Set::createLCR(), Set::stereo()), false },
+        { "CV In mono", layout(Set::stereo(), Set::stereo(), Set::mono()), true },
+        { "CV In disabled", layout(Set::stereo(), Set::stereo(), Set::disabled()), true },
+        { "CV In stereo", layout(Set::stereo(), Set::stereo(), Set::stereo()), false },
+        { "quad out beats a good CV", layout(Set::stereo(), Set::quadraphonic(), Set::mono()), false },
+    };
+    EmraAudioProcessor processor;
+    for (const auto& c : cases)
+        EXPECT_EQ(processor.isBusesLayoutSupported(c.layout), c.accepted) << c.what;
+}
+
+TEST(ProcessorShell, DeclaresItsBusesInOrder)
+{
+    EmraAudioProcessor processor;
+    ASSERT_EQ(processor.getBusCount(true), 2);
+    ASSERT_EQ(processor.getBusCount(false), 1);
+    EXPECT_EQ(processor.getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(processor.getBus(true, 0)->getDefaultLayout(), Set::stereo());
+    EXPECT_TRUE(processor.getBus(true, 0)->isEnabledByDefault());
+    EXPECT_EQ(processor.getBus(true, 1)->getName(), "CV In");
+    EXPECT_EQ(processor.getBus(true, 1)->getDefaultLayout(), Set::mono());
+    EXPECT_FALSE(processor.getBus(true, 1)->isEnabledByDefault());
+    EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(processor.getBus(false, 0)->getDefaultLayout(), Set::stereo());
+}
+
+TEST(ProcessorShell, IdentityTailProgramsAndMidi)
+{
+    EmraAudioProcessor processor;
+    EXPECT_EQ(processor.getName(), "EMRA");
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 2.5);
+    processor.parameterState.getParameter("feedback")->setValueNotifyingHost(1.0f);
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 2.5);
+    EXPECT_FALSE(processor.acceptsMidi());
+    EXPECT_FALSE(processor.producesMidi());
+    EXPECT_FALSE(processor.isMidiEffect());
+    EXPECT_TRUE(processor.hasEditor());
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_EQ(processor.getProgramName(0), "");
+    EXPECT_EQ(processor.getProgramName(5), "");
+
+    const float feedbackBefore = processor.parameterState.getRawParameterValue("feedback")->load();
+    processor.setCurrentProgram(5);
+    processor.changeProgramName(0, "renamed");
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_EQ(processor.getProgramName(0), "");
+    EXPECT_EQ(processor.parameterState.getRawParameterValue("feedback")->load(), feedbackBefore);
+}
+
+TEST(ProcessorShell, PrepareSetsTheScopeDecimationsForTheRate)
+{
+    struct Case { double rate; int audio, mod; };
+    const Case cases[] = { { 48000, 9, 375 }, { 44100, 8, 345 }, { 96000, 18, 750 }, { 8000, 2, 63 } };
+    EmraAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        processor.prepareToPlay(c.rate, 512);
+        EXPECT_EQ(processor.feed.audioScope.decimation, c.audio) << c.rate;
+        EXPECT_EQ(processor.feed.modScope.decimation, c.mod) << c.rate;
+        EXPECT_EQ(processor.feed.audioScope.writeIndex.load(), 0);
+    }
+}
+
+TEST(ProcessorShell, NonFiniteParameterValuesNeverReachTheAudio)
+{
+    EmraAudioProcessor processor;
+    processor.prepareToPlay(48000, 256);
+    // What a host's patch:Set with a NaN would leave behind.
+    for (const char* id : { "feedback", "delayTime", "output", "dryWet", "effectMode" })
+        processor.parameterState.getRawParameterValue(id)->store(std::numeric_limits<float>::quiet_NaN());
+
+    juce::AudioBuffer<float> buffer(3, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample(0, i, std::sin((float) i * 0.1f)), buffer.setSample(1, i, 0.3f), buffer.setSample(2, i, 0.0f);
+        processor.processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << "block " << block << " sample " << i;
+    }
+}
