@@ -1,0 +1,153 @@
+// The BBD line: delay times, synced clamps, clock noise, the ring read and the
+// ensemble's taps.
+
+#include "Rig.h"
+
+#include <gtest/gtest.h>
+
+namespace soldra::test
+{
+TEST(BbdLine, LongestShortDelayIs960SamplesFromAFreshStart)
+{
+    BlockValues v = neutral();
+    v.delayTime = 1.0f;
+    Rig rig;
+    rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {});
+    EXPECT_NEAR(rig.engine->delayMs, 20.0f, 1e-4f);
+    EXPECT_NEAR(rig.engine->channels[0].delaySamples, 960.0f, 2e-3f);
+    EXPECT_NEAR(rig.engine->channels[1].delaySamples, 960.0f, 2e-3f);
+}
+
+// After a jump both the parameter glide (10 ms) and the delay glide (2 ms) have to
+// run out, and the parameter parks within a float step of its target.
+TEST(BbdLine, DelayGlidesToItsNewValueOverTensOfMilliseconds)
+{
+    BlockValues v = neutral();
+    Rig rig;
+    rig.stepSamples(v, 100, 0.0f, 0.0f, [](int, float, float) {});
+    v.delayTime = 1.0f;
+    std::vector<float> delay;
+    rig.stepSamples(v, 7200, 0.0f, 0.0f, [&](int, float, float) { delay.push_back(rig.engine->channels[0].delaySamples); });
+    EXPECT_LT(delay[479], 700.0f);                  // 10 ms in: about two thirds of the way
+    EXPECT_GT(delay[2399], 940.0f);                 // 50 ms in: within a few samples
+    EXPECT_LT(delay[2399], 959.0f);
+    EXPECT_NEAR(delay.back(), 960.0f, 0.05f);       // parked a hair short of 960
+    EXPECT_LE(delay.back(), 960.0f);
+    for (size_t i = 1; i < delay.size(); ++i)
+        ASSERT_GE(delay[i], delay[i - 1]);          // no jumps back
+}
+
+TEST(BbdLine, SyncedDelayTimesAreClampedPerVoicing)
+{
+    struct Case { float syncTime, effectMode, range, bpm, ms; };
+    const Case cases[] = {
+        { 6, 0, 1, 120, 200.0f }, // 250 ms asked, 200 the longest
+        { 6, 0, 0, 120, 20.0f },
+        { 6, 1, 1, 120, 10.0f },  // flanger
+        { 6, 2, 1, 120, 200.0f }, // ensemble
+        { 4, 0, 1, 120, 62.5f },
+        { 1, 0, 0, 120, 500.0f / 64.0f },
+        { 5, 0, 1, 60, 200.0f },
+        { 3, 0, 1, 240, 15.625f },
+        { 1, 1, 0, 999, 60000.0f / 999.0f / 64.0f },
+    };
+    for (const auto& c : cases)
+    {
+        BlockValues v = neutral();
+        v.syncTime = c.syncTime;
+        v.effectMode = c.effectMode;
+        v.range = c.range;
+        Rig rig;
+        rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {}, c.bpm);
+        EXPECT_NEAR(rig.engine->delayMs, c.ms, 1e-3f) << "syncTime " << c.syncTime << " mode " << c.effectMode;
+        EXPECT_EQ(rig.feed->delayMs.load(), rig.engine->delayMs);
+    }
+}
+
+// Clock noise: at most 0.0001 (a ramp of +-0.5 times 0.0002), shrinking with quiet
+// input and absent on silence.
+TEST(BbdLine, ClockNoiseBounds)
+{
+    struct Case { float amplitude, bound; };
+    for (const Case c : { Case { 0.6f, 1.0e-4f }, Case { 0.05f, 2.0e-5f }, Case { 0.0f, 0.0f } })
+    {
+        BlockValues clean = neutral();
+        clean.delayTime = 1.0f;
+        clean.range = 1.0f; // slow clock: the noise ramp spans several samples
+        BlockValues noisy = clean;
+        noisy.imperfection = 1.0f;
+        const Buffer in = sine(4000, 300.0f, 48000.0f, c.amplitude / (0.25f * 1.6f));
+        Rig a, b;
+        a.render(clean, in, in);
+        b.render(noisy, in, in);
+        float largest = 0.0f;
+        for (size_t i = 0; i < a.engine->channels[0].buffer.size(); ++i)
+            largest = std::max(largest, std::fabs(a.engine->channels[0].buffer[i] - b.engine->channels[0].buffer[i]));
+        EXPECT_LE(largest, c.bound * 1.001f + 1e-7f) << c.amplitude;
+        if (c.amplitude > 0.5f)
+            EXPECT_GT(largest, c.bound * 0.3f);
+    }
+}
+
+TEST(BbdLine, TapReadsFollowTheWriteOfTheSameSample)
+{
+    ChannelState ch;
+    ch.buffer.resize(64);
+    for (size_t i = 0; i < ch.buffer.size(); ++i)
+        ch.buffer[i] = (float) i;
+    ch.writeIndex = 50; // slot 49 has just been written
+    struct Case { float delay, value; };
+    const Case cases[] = {
+        { 10.0f, 40.0f },  // written 9 samples before the current one
+        { 1.0f, 49.0f },   // the current sample
+        { 0.2f, 49.0f },   // below one sample: still the current one
+        { 10.5f, 39.5f },  // interpolated
+        { 500.0f, 52.0f }, // clamped to size - 2
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(Engine::readTap(ch, c.delay), c.value) << c.delay;
+    ch.writeIndex = 3; // wraps around the ring
+    EXPECT_FLOAT_EQ(Engine::readTap(ch, 10.0f), 57.0f);
+}
+
+TEST(BbdLine, RingHoldsSaturatedValues)
+{
+    BlockValues v = BlockValues::defaults();
+    v.feedback = 1.0f;
+    v.tubePath = 1;
+    v.inLevel = 1.0f;
+    Rig rig;
+    Buffer l = sine(9600, 200.0f, 48000.0f, 8.0f), r = l;
+    rig.run(v, l, r);
+    for (const auto& ch : rig.engine->channels)
+        EXPECT_LT(peak(ch.buffer), 1.0f);
+}
+
+// With no tap swing the six ensemble taps sit 0.65 ms apart above the channel delay.
+TEST(BbdLine, EnsembleTapsAreEvenlySpacedWithoutSwing)
+{
+    BlockValues v = neutral();
+    v.effectMode = 2;
+    v.delayTime = 0.0f; // 0.15 ms
+    v.phaseInvert = 0.0f;
+    Rig rig;
+    auto [l, r] = rig.render(v, impulse(400, 0.6f), Buffer(400, 0.0f));
+    // A delay of D samples returns the sample written D - 1 samples before (the read
+    // follows the write), so the pulses sit one sample earlier than the tap delays.
+    const float base = rig.engine->channels[0].delaySamples - 1.0f; // 7.2 - 1 samples
+    const float spacing = 0.65f * 48.0f;                            // 31.2 samples
+    for (int k = 0; k < 6; ++k)
+    {
+        const float at = base + spacing * (float) k;
+        float pulse = 0.0f, gap = 0.0f;
+        for (int i = (int) at - 2; i <= (int) at + 2; ++i)
+            pulse += l[(size_t) i];
+        for (int i = (int) at + 5; i < (int) (at + spacing) - 4; ++i)
+            gap = std::max(gap, std::fabs(l[(size_t) i]));
+        EXPECT_NEAR(pulse, 0.6f * 0.4f / 6.0f, 0.01f) << "tap " << k; // each tap one sixth of the line
+        EXPECT_LT(gap, 1e-3f) << "after tap " << k;
+    }
+    EXPECT_LT(peak(l, 200), 1e-3f); // nothing after the last tap
+}
+
+} // namespace soldra::test

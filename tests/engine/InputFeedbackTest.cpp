@@ -1,0 +1,149 @@
+// Input drive and the feedback network.
+
+#include "Rig.h"
+
+#include <gtest/gtest.h>
+
+namespace soldra::test
+{
+namespace
+{
+Engine engineWith(const BlockValues& v)
+{
+    Engine e;
+    e.prepare(48000.0f);
+    e.blockValues = v;
+    e.params = ParamSnapshot::from(v);
+    e.block.mode = (int) v.effectMode;
+    e.block.tubePath = (int) v.tubePath;
+    e.block.polarity = v.negative != 0.0f ? -1.0f : 1.0f;
+    return e;
+}
+
+// Index of the largest magnitude in [from, to).
+size_t loudest(const Buffer& b, size_t from, size_t to)
+{
+    size_t best = from;
+    for (size_t i = from; i < to; ++i)
+        if (std::fabs(b[i]) > std::fabs(b[best]))
+            best = i;
+    return best;
+}
+} // namespace
+
+TEST(InputStage, QuietInputIsACleanGain)
+{
+    BlockValues v = BlockValues::defaults();
+    v.inLevel = 0.5f;
+    Engine e = engineWith(v);
+    ChannelState ch;
+    for (float x : sine(4800, 1000.0f, 48000.0f, 0.8f)) // 0.8 x 0.8 = 0.64 < 0.65
+        ASSERT_EQ(e.inputStage(ch, x), x * 0.5f * 1.6f);
+    EXPECT_LT(ch.inputEnvelope, 0.65f);
+}
+
+TEST(InputStage, LoudInputIsFullySaturatedAndDarkened)
+{
+    BlockValues v = BlockValues::defaults();
+    v.inLevel = 1.0f;
+    Engine e = engineWith(v);
+    ChannelState ch;
+    const Buffer in = sine(9600, 1000.0f, 48000.0f, 6.0f);
+    float y = 0.0f;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        y = e.inputStage(ch, in[i]);
+        if (i > 4800)
+        {
+            ASSERT_GT(ch.inputEnvelope, 0.65f + 1.0f / 1.6f);
+            ASSERT_NEAR(y, std::tanh(1.35f * ch.inputLowpass), 1e-6f); // the clean part is gone
+        }
+    }
+}
+
+TEST(Feedback, GainWithAndWithoutValveCompensation)
+{
+    struct Case { float effectMode, feedback, tubePath, resonance, negative, gain, tolerance; };
+    const Case cases[] = {
+        { 0, 0.32f, 0, 0.15f, 0, 0.104f, 1e-3f },          // defaults: the return valve's gain taken back
+        { 0, 0.32f, 1, 0.15f, 0, 1.18f * 0.32f, 1e-6f },   // valve not in the return: no compensation
+        { 0, 1.0f, 1, 0.15f, 0, 1.18f, 1e-6f },
+        { 0, 1.0f, 1, 0.15f, 1, 1.18f, 1e-6f },            // negative only matters in the flanger
+        { 1, 1.0f, 1, 1.0f, 0, 1.18f * 1.28f, 1e-5f },     // flanger resonance: +28 %
+        { 1, 1.0f, 1, 1.0f, 1, -1.18f * 1.28f, 1e-5f },    // and negative polarity
+        { 0, -0.2f, 1, 0.0f, 0, 0.0f, 0.0f },              // below zero: off
+    };
+    for (const auto& c : cases)
+    {
+        BlockValues v = BlockValues::defaults();
+        v.effectMode = c.effectMode;
+        v.feedback = c.feedback;
+        v.tubePath = c.tubePath;
+        v.resonance = c.resonance;
+        v.negative = c.negative;
+        const Engine e = engineWith(v);
+        EXPECT_NEAR(e.feedbackAmount(0.0f, e.valveDrive(0.0f)), c.gain, c.tolerance)
+            << "mode " << c.effectMode << " feedback " << c.feedback << " tubePath " << c.tubePath;
+    }
+}
+
+// Flanger: the second pass through the line has the first pass's sign times the
+// feedback's, and resonance makes it louder.
+TEST(Feedback, FlangerResonanceAndNegativePolarity)
+{
+    auto secondEchoOverFirst = [](float resonance, float negative) {
+        BlockValues v = neutral();
+        v.effectMode = 1;
+        v.delayTime = 1.0f; // 10 ms = 480 samples
+        v.feedback = 0.5f;
+        v.tubePath = 1;
+        v.resonance = resonance;
+        v.negative = negative;
+        Rig rig;
+        auto [l, r] = rig.render(v, impulse(1500), Buffer(1500, 0.0f));
+        const size_t first = loudest(l, 400, 700), second = loudest(l, 900, 1200);
+        return l[second] / l[first];
+    };
+    const float plain = secondEchoOverFirst(0.0f, 0.0f);
+    EXPECT_GT(plain, 0.4f);
+    EXPECT_LT(secondEchoOverFirst(0.0f, 1.0f), -0.4f);
+    EXPECT_NEAR(secondEchoOverFirst(1.0f, 0.0f) / plain, 1.28f, 0.03f);
+}
+
+TEST(Feedback, CrossReturnAlternatesBetweenTheChannels)
+{
+    BlockValues v = neutral();
+    v.delayTime = 1.0f; // 20 ms = 960 samples
+    v.feedback = 0.6f;
+    v.tubePath = 1;
+    v.cross = 1.0f;
+    v.phaseInvert = 0.0f;
+    Rig rig;
+    auto [l, r] = rig.render(v, impulse(5000), Buffer(5000, 0.0f));
+    for (int echo = 1; echo <= 4; ++echo)
+    {
+        const size_t from = (size_t) (echo * 960 - 200), to = (size_t) (echo * 960 + 200);
+        const bool onLeft = echo % 2 == 1;
+        const float lit = peak(onLeft ? l : r, from, to), dark = peak(onLeft ? r : l, from, to);
+        EXPECT_GT(lit, 0.01f) << "echo " << echo;
+        EXPECT_LT(dark, lit * 1e-3f) << "echo " << echo;
+    }
+}
+
+TEST(Feedback, MaximumLoopGainStaysBounded)
+{
+    BlockValues v = BlockValues::defaults();
+    v.effectMode = 1;
+    v.feedback = 1.0f;
+    v.resonance = 1.0f;
+    v.tubePath = 1;
+    v.colour = 1.0f;
+    Rig rig;
+    auto [l, r] = rig.render(v, impulse(48000, 1.0f), Buffer(48000, 0.0f));
+    EXPECT_LT(peak(l), 1.0f);
+    EXPECT_GT(peak(l, 40000), 0.05f); // a sustained oscillation, not a decay
+    for (const auto& ch : rig.engine->channels)
+        EXPECT_LE(std::fabs(ch.returnSample), 1.0f);
+}
+
+} // namespace soldra::test
