@@ -46,7 +46,7 @@ target_compile_definitions(EMRA
 target_link_libraries(EMRA
     PRIVATE
         soldra_engine
+        juce::juce_recommended_warning_flags
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+        juce::juce_recommended_config_flags)
 target_link_libraries(EMRA PRIVATE juce::juce_gui_extra juce::juce_audio_processors)
