@@ -206,7 +206,8 @@ static void make_demo(Audio* a, double seconds, double rate)
             continue; /* a rest every fourth beat */
         const double t = (double) (i % noteLength) / rate;
         const double f = notes[n % 6];
-        const double env = exp(-t * 7.0) * 0.5;
+        const double left = (double) (noteLength - i % noteLength) / rate;
+        const double env = exp(-t * 7.0) * 0.5 * fmin(1.0, t / 0.003) * fmin(1.0, left / 0.01); /* no clicks */
         a->data[2 * i] = (float) (env * (sin(2 * M_PI * f * t) + 0.3 * sin(4 * M_PI * f * t)));
         a->data[2 * i + 1] = (float) (env * sin(2 * M_PI * f * 1.5 * t));
     }
