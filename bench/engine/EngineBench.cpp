@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -13,6 +13,14 @@ namespace
 {
 constexpr float rate = 48000.0f;
 constexpr int blockSize = 512;
+
+// CPU time of this thread, so a busy machine does not inflate the figures.
+double threadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e9 + (double) t.tv_nsec;
+}
 
 void runEngine(benchmark::State& state, soldra::BlockValues values)
 {
@@ -33,7 +41,7 @@ void runEngine(benchmark::State& state, soldra::BlockValues values)
     soldra::BlockIO io { in, 2, nullptr, out, 2, blockSize, 120.0f };
 
     size_t position = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadCpuNs();
     for (auto _ : state)
     {
         for (int i = 0; i < blockSize; ++i)
@@ -46,7 +54,7 @@ void runEngine(benchmark::State& state, soldra::BlockValues values)
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
-    const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double elapsedNs = threadCpuNs() - start;
     state.counters["ns_per_sample_ch"] = elapsedNs / ((double) state.iterations() * blockSize * 2);
 }
 
