@@ -185,6 +185,8 @@ static int write_wav(const char* path, const float* data, long frames, int chann
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* f = sf_open(path, SFM_WRITE, &info);
     if (f == NULL) { fprintf(stderr, "emra-render: cannot write %s: %s\n", path, sf_strerror(NULL)); return 0; }
+    /* No PEAK chunk: it carries a time stamp, and the same audio should give the same file. */
+    sf_command(f, SFC_SET_ADD_PEAK_CHUNK, NULL, SF_FALSE);
     sf_writef_float(f, data, frames);
     sf_close(f);
     return 1;
