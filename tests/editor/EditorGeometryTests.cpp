@@ -1,0 +1,70 @@
+// Window geometry: the size the editor opens at and how the panel is fitted into a window.
+#include "editor/EditorGeometry.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct SizeCase
+{
+    int areaWidth, areaHeight, width, height;
+};
+
+class EditorInitialSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(EditorInitialSize, FollowsTheUserArea)
+{
+    const auto c = GetParam();
+    const auto size = emra::initialEditorSize(juce::Rectangle<int>(0, 0, c.areaWidth, c.areaHeight));
+    EXPECT_EQ(size.x, c.width);
+    EXPECT_EQ(size.y, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EditorInitialSize,
+                         ::testing::Values(SizeCase { 1920, 1040, 1290, 780 },  // large: never above design size
+                                           SizeCase { 1366, 728, 1049, 634 },   // height-limited
+                                           SizeCase { 1280, 760, 1101, 666 },
+                                           SizeCase { 1024, 570, 787, 476 },
+                                           SizeCase { 800, 440, 645, 390 },     // below half: the minimum
+                                           SizeCase { 1000, 1200, 963, 582 })); // width-limited
+
+TEST(EditorInitialSize, WithoutADisplayOpensAtDesignSize)
+{
+    const auto size = emra::initialEditorSize(std::nullopt);
+    EXPECT_EQ(size, juce::Point<int>(1290, 780));
+}
+
+struct FitCase
+{
+    int width, height;
+    float scale, dx, dy;
+};
+
+class EditorPanelFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(EditorPanelFit, ScalesUniformlyAndCentres)
+{
+    const auto c = GetParam();
+    const auto t = emra::panelTransform(c.width, c.height);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_NEAR(t->mat00, c.scale, 1e-3f);
+    EXPECT_NEAR(t->mat11, c.scale, 1e-3f);
+    EXPECT_FLOAT_EQ(t->mat01, 0.0f);
+    EXPECT_FLOAT_EQ(t->mat10, 0.0f);
+    EXPECT_NEAR(t->mat02, c.dx, 0.1f);
+    EXPECT_NEAR(t->mat12, c.dy, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EditorPanelFit,
+                         ::testing::Values(FitCase { 1000, 780, 0.775f, 0.0f, 87.7f }, // host ignored the aspect
+                                           FitCase { 1290, 600, 0.769f, 149.0f, 0.0f },
+                                           FitCase { 645, 390, 0.5f, 0.0f, 0.0f },
+                                           FitCase { 1935, 1170, 1.5f, 0.0f, 0.0f },
+                                           FitCase { 1290, 780, 1.0f, 0.0f, 0.0f }));
+
+TEST(EditorPanelFit, AnEmptyWindowKeepsThePreviousTransform)
+{
+    EXPECT_FALSE(emra::panelTransform(0, 0).has_value());
+    EXPECT_FALSE(emra::panelTransform(500, 0).has_value());
+}
+} // namespace

@@ -1,0 +1,418 @@
+// The real editor on a real processor: layout, tabs, stage button, knobs and their
+// bindings, and the painted panel checked at pixels only a correct painting gets right.
+#include "editor/EmraAudioProcessorEditor.h"
+#include "editor/KnobTable.h"
+#include "processor/EmraAudioProcessor.h"
+#include "style/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace juce::detail
+{
+// The framework's own message pump step (Linux); false when nothing is pending.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace
+{
+// Delivers the messages posted so far (async updates, repaints), as the host's loop would.
+void deliverPendingMessages()
+{
+    for (int i = 0; i < 100000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+// Records every gesture edge and value change of one parameter.
+struct ParameterRecorder : juce::AudioProcessorParameter::Listener
+{
+    explicit ParameterRecorder(juce::RangedAudioParameter& p) : parameter(p) { parameter.addListener(this); }
+    ~ParameterRecorder() override { parameter.removeListener(this); }
+
+    void parameterValueChanged(int, float) override { ++values; }
+    void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends)++; }
+
+    juce::RangedAudioParameter& parameter;
+    int values = 0, begins = 0, ends = 0;
+};
+
+class EditorPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<EmraAudioProcessor>();
+        processor->prepareToPlay(48000.0, 256);
+        editor = std::make_unique<EmraAudioProcessorEditor>(*processor);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    EmraPanel& panel() { return editor->panel; }
+    juce::RangedAudioParameter& parameter(const char* id) { return *processor->parameterState.getParameter(id); }
+    float raw(const char* id) { return processor->parameterState.getRawParameterValue(id)->load(); }
+    void setFromHost(const char* id, float value)
+    {
+        auto& p = parameter(id);
+        p.setValueNotifyingHost(p.convertTo0to1(value));
+    }
+    juce::Slider& slider(const char* id)
+    {
+        for (int i = 0; i < emra::numKnobs; ++i)
+            if (juce::String(emra::knobTable[(size_t) i].id) == id)
+                return panel().knobs[(size_t) i]->slider;
+        throw std::runtime_error("no knob");
+    }
+    static juce::Label* textBox(juce::Slider& s)
+    {
+        for (auto* child : s.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                return label;
+        return nullptr;
+    }
+
+    // The whole panel with its controls, as the window shows it.
+    juce::Image snapshot() { return panel().createComponentSnapshot(panel().getLocalBounds()); }
+
+    // The panel's own painting, without its child controls.
+    juce::Image paintOnly()
+    {
+        juce::Image image(juce::Image::ARGB, 1290, 780, true);
+        juce::Graphics g(image);
+        panel().paint(g);
+        return image;
+    }
+
+    std::unique_ptr<EmraAudioProcessor> processor;
+    std::unique_ptr<EmraAudioProcessorEditor> editor;
+};
+
+void expectColourNear(juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    EXPECT_NEAR(actual.getRed(), expected.getRed(), tolerance) << actual.toDisplayString(true).toStdString();
+    EXPECT_NEAR(actual.getGreen(), expected.getGreen(), tolerance) << actual.toDisplayString(true).toStdString();
+    EXPECT_NEAR(actual.getBlue(), expected.getBlue(), tolerance) << actual.toDisplayString(true).toStdString();
+}
+
+bool sameRegion(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+TEST_F(EditorPanel, EditorOpensAtDesignSizeOnALargeScreenAndKeepsThePanelAtDesignSize)
+{
+    EXPECT_EQ(editor->getWidth(), 1290); // Xvfb's 1920 x 1080 screen
+    EXPECT_EQ(editor->getHeight(), 780);
+    EXPECT_TRUE(editor->isResizable());
+    auto* limits = editor->getConstrainer();
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(limits->getMinimumWidth(), 645);
+    EXPECT_EQ(limits->getMaximumHeight(), 1170);
+    EXPECT_NEAR(limits->getFixedAspectRatio(), 1290.0 / 780.0, 1e-12);
+
+    editor->setSize(1000, 780);
+    EXPECT_EQ(panel().getBounds(), juce::Rectangle<int>(0, 0, 1290, 780));
+    const auto t = panel().getTransform();
+    EXPECT_NEAR(t.mat00, 0.775f, 1e-3f);
+    EXPECT_NEAR(t.mat12, 87.7f, 0.1f);
+}
+
+TEST_F(EditorPanel, KnobsFollowTheTableWithRangeHiddenAndPresetOnlyKnobsDisabled)
+{
+    ASSERT_EQ(panel().knobs.size(), (size_t) emra::numKnobs);
+    int disabled = 0;
+    for (int i = 0; i < emra::numKnobs; ++i)
+    {
+        const auto& k = *panel().knobs[(size_t) i];
+        const auto& spec = emra::knobTable[(size_t) i];
+        EXPECT_EQ(k.label.getText(), juce::String(spec.label).toUpperCase());
+        EXPECT_NE(k.attachment, nullptr) << spec.id;
+        EXPECT_EQ(k.slider.isVisible(), i != emra::rangeKnob) << spec.id;
+        disabled += k.slider.isEnabled() ? 0 : 1;
+        EXPECT_EQ(k.slider.isEnabled(), ! emra::isPresetOnlyKnob(i)) << spec.id;
+    }
+    EXPECT_EQ(disabled, 15);
+
+    const auto& dryWet = *panel().knobs[35];
+    EXPECT_EQ(dryWet.label.getText(), "DRY / WET");
+    EXPECT_EQ(dryWet.slider.getBounds(), juce::Rectangle<int>(452, 411, 122, 100));
+    EXPECT_EQ(dryWet.label.getBounds(), juce::Rectangle<int>(452, 485, 122, 12)); // right above the value box
+    bool self = true, children = true;
+    dryWet.label.getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+    EXPECT_FALSE(children);
+
+    EXPECT_EQ(panel().stagesButton.getBounds(), juce::Rectangle<int>(402, 109, 72, 24));
+    EXPECT_EQ(panel().presetBox.getBounds(), juce::Rectangle<int>(545, 11, 440, 30));
+    EXPECT_EQ(panel().presetBox.getTextWhenNothingSelected(), "Factory presets");
+    ASSERT_EQ(panel().tabs.size(), 3);
+    EXPECT_EQ(panel().tabs[2]->getButtonText(), "ENSEMBLE");
+    EXPECT_EQ(panel().tabs[2]->getBounds(), juce::Rectangle<int>(24, 249, 214, 24));
+}
+
+TEST_F(EditorPanel, KnobSetupIsRotaryWithABoxBelow)
+{
+    auto& s = slider("feedback");
+    EXPECT_EQ(s.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    const auto arc = s.getRotaryParameters();
+    EXPECT_NEAR(arc.startAngleRadians, 1.25f * juce::MathConstants<float>::pi, 1e-6f);
+    EXPECT_NEAR(arc.endAngleRadians, 2.75f * juce::MathConstants<float>::pi, 1e-6f);
+    EXPECT_TRUE(arc.stopAtEnd);
+    EXPECT_EQ(s.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    EXPECT_EQ(s.getTextBoxWidth(), 90);
+    EXPECT_EQ(s.getTextBoxHeight(), 14);
+}
+
+TEST_F(EditorPanel, ModFreqKnobShowsAndTakesHertz)
+{
+    auto& s = slider("modFreq");
+    EXPECT_EQ(s.getTextFromValue(s.getValue()), "0.49 Hz"); // the default 0.28
+
+    auto* box = textBox(s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEditable());
+    ParameterRecorder rec(parameter("modFreq"));
+    box->setText("3", juce::sendNotificationSync); // as if typed and confirmed
+    EXPECT_NEAR(raw("modFreq"), 0.60f, 1e-6f);
+    EXPECT_EQ(s.getTextFromValue(s.getValue()), "3.06 Hz");
+    EXPECT_EQ(rec.begins, 1);
+    EXPECT_EQ(rec.ends, 1);
+}
+
+TEST_F(EditorPanel, ListKnobsShowItemsAndRefuseTyping)
+{
+    setFromHost("shape", 5.0f);
+    setFromHost("effectMode", 1.0f);
+    auto& shape = slider("shape");
+    auto& mode = slider("effectMode");
+    shape.setValue(5.0, juce::dontSendNotification); // the attachment's async update, done now
+    mode.setValue(1.0, juce::dontSendNotification);
+    EXPECT_EQ(textBox(shape)->getText(), "S & H");
+    EXPECT_EQ(textBox(mode)->getText(), "Flanger");
+    EXPECT_FALSE(textBox(shape)->isEditable());
+    EXPECT_EQ(textBox(slider("negative"))->getText(), "Off");
+    EXPECT_EQ(textBox(slider("phaseInvert"))->getText(), "On");
+    EXPECT_FALSE(textBox(slider("cross"))->isEditable());
+    EXPECT_TRUE(textBox(slider("width"))->isEditable());
+}
+
+TEST_F(EditorPanel, DoubleClickReturnsAKnobToItsDefaultInOneGesture)
+{
+    auto& s = slider("delayTime");
+    s.setValue(0.9, juce::sendNotificationSync);
+    ASSERT_NEAR(raw("delayTime"), 0.9f, 1e-6f);
+
+    ParameterRecorder rec(parameter("delayTime"));
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> centre = s.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click(source, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &s, &s, now, centre, now, 2, false);
+    s.mouseDoubleClick(click);
+    EXPECT_NEAR(raw("delayTime"), 0.42f, 1e-6f);
+    EXPECT_EQ(rec.begins, 1);
+    EXPECT_EQ(rec.ends, 1);
+}
+
+TEST_F(EditorPanel, TabClickSetsTheModeInOneGestureAndLightsOnlyThatTab)
+{
+    ParameterRecorder rec(parameter("effectMode"));
+    panel().tabs[1]->onClick();
+    EXPECT_EQ(raw("effectMode"), 1.0f);
+    EXPECT_EQ(panel().currentTab, 1);
+    EXPECT_EQ(rec.begins, 1);
+    EXPECT_EQ(rec.ends, 1);
+    EXPECT_EQ(rec.values, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panel().tabs[i]->getToggleState(), i == 1);
+
+    panel().tabs[1]->onClick(); // the same value again, in a new gesture
+    EXPECT_EQ(rec.begins, 2);
+    EXPECT_EQ(rec.ends, 2);
+}
+
+TEST_F(EditorPanel, LitTabFollowsHostAutomationWithinOneTick)
+{
+    setFromHost("effectMode", 2.0f);
+    panel().timerCallback();
+    EXPECT_EQ(panel().currentTab, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panel().tabs[i]->getToggleState(), i == 2);
+}
+
+TEST_F(EditorPanel, StageButtonTogglesRangeAndItsText)
+{
+    auto& button = panel().stagesButton;
+    EXPECT_EQ(button.getButtonText(), "SHORT");
+    EXPECT_FALSE(button.getToggleState());
+
+    ParameterRecorder rec(parameter("range"));
+    button.onClick();
+    EXPECT_EQ(raw("range"), 1.0f);
+    EXPECT_EQ(button.getButtonText(), "LONG");
+    EXPECT_TRUE(button.getToggleState());
+    EXPECT_EQ(rec.begins, 1);
+
+    button.onClick();
+    EXPECT_EQ(raw("range"), 0.0f);
+    EXPECT_EQ(button.getButtonText(), "SHORT");
+    EXPECT_FALSE(button.getToggleState());
+
+    setFromHost("range", 1.0f); // from the host: the next tick follows
+    panel().timerCallback();
+    EXPECT_EQ(button.getButtonText(), "LONG");
+}
+
+TEST_F(EditorPanel, PaintsRailsPlatesAndSocket)
+{
+    const auto image = snapshot();
+    ASSERT_EQ(image.getWidth(), 1290);
+    expectColourNear(image.getPixelAt(5, 359), juce::Colour(0xFF714731));   // left rail, between grooves
+    expectColourNear(image.getPixelAt(1286, 359), juce::Colour(0xFF714731)); // right rail
+    expectColourNear(image.getPixelAt(145, 286), ArmColours::panel);         // MASTER plate at its mid tone
+    expectColourNear(image.getPixelAt(255, 300), ArmColours::ground);        // gap between plates
+    expectColourNear(image.getPixelAt(395, 200), juce::Colour(0xFF10110F));  // valve socket rim
+}
+
+TEST_F(EditorPanel, ValveGlowsWithTheDrive)
+{
+    processor->feed.glow.store(0.0f);
+    const auto cold = snapshot().getPixelAt(420, 286);
+    processor->feed.glow.store(1.0f);
+    const auto hot = snapshot().getPixelAt(420, 286);
+    EXPECT_GT(hot.getRed(), cold.getRed() + 80);
+    EXPECT_GT(hot.getGreen(), cold.getGreen() + 50);
+    EXPECT_GT(hot.getRed(), hot.getBlue() + 40); // amber, not grey
+}
+
+TEST_F(EditorPanel, JackLightFollowsItsMeter)
+{
+    processor->feed.meters[0].store(0.0f);
+    processor->feed.meters[1].store(0.0f);
+    auto image = snapshot();
+    // Sodium at alpha 0.08 over the black socket.
+    expectColourNear(image.getPixelAt(307, 549), juce::Colour(0xFF10110F).interpolatedWith(ArmColours::sodium, 0.08f), 4);
+
+    processor->feed.meters[0].store(0.46f);
+    processor->feed.meters[1].store(1.0f);
+    image = snapshot();
+    expectColourNear(image.getPixelAt(307, 549), ArmColours::sodium);     // INPUT fully lit
+    expectColourNear(image.getPixelAt(307 + 87, 549), ArmColours::cold); // CV IN in the cold colour
+}
+
+TEST_F(EditorPanel, StageLabelFollowsTheStageButton)
+{
+    const auto shortLine = paintOnly();
+    panel().stagesButton.onClick();
+    const auto longLine = paintOnly();
+
+    const juce::Rectangle<int> label(385, 135, 106, 16);
+    EXPECT_FALSE(sameRegion(shortLine, longLine, label));
+    // Only the digits change: the left part differs, "STAGES" and everything else stays.
+    EXPECT_FALSE(sameRegion(shortLine, longLine, label.withWidth(45)));
+    EXPECT_TRUE(sameRegion(shortLine, longLine, label.withTrimmedLeft(50)));
+    EXPECT_TRUE(sameRegion(shortLine, longLine, { 0, 0, 1290, 135 }));
+    EXPECT_TRUE(sameRegion(shortLine, longLine, { 0, 151, 1290, 629 }));
+
+    // Text pixels in the muted colour are there in both.
+    auto hasText = [&](const juce::Image& image) {
+        for (int y = label.getY(); y < label.getBottom(); ++y)
+            for (int x = label.getX(); x < label.getRight(); ++x)
+                if (image.getPixelAt(x, y).getBrightness() > 0.7f)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(hasText(shortLine));
+    EXPECT_TRUE(hasText(longLine));
+}
+
+TEST_F(EditorPanel, ScopeStripDrawsTheOutputRing)
+{
+    // A silent ring: only the centre line at panel y 640.
+    processor->feed.audioScope.reset(2); // two samples a column: each pair below is one full-scale column
+    auto image = snapshot();
+    expectColourNear(image.getPixelAt(1100, 625), juce::Colour(0xFF171713), 12);
+
+    for (int i = 0; i < 256; ++i) // full-scale columns everywhere
+    {
+        processor->feed.audioScope.push(-1.0f);
+        processor->feed.audioScope.push(1.0f);
+    }
+    image = snapshot();
+    const auto filled = image.getPixelAt(1100, 625);
+    EXPECT_GT(filled.getRed(), 150);
+    EXPECT_GT(filled.getRed(), filled.getBlue() + 60);
+    // The modulation strip below keeps its dark plate.
+    expectColourNear(image.getPixelAt(1100, 670), juce::Colour(0xFF171713), 12);
+}
+
+TEST_F(EditorPanel, PaintingIsTheSameInEveryMode)
+{
+    const auto delay = paintOnly();
+    setFromHost("effectMode", 2.0f);
+    panel().timerCallback();
+    const auto ensemble = paintOnly();
+    EXPECT_TRUE(sameRegion(delay, ensemble, panel().getLocalBounds()));
+}
+
+// Opening and closing the editor while audio runs: only the feed is shared, nothing is
+// left behind.
+TEST(EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
+{
+    EmraAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+
+    std::atomic<bool> running { true };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(3, 256);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            // Silence keeps the painted numbers fixed, so the framework's bounded text
+            // caches do not fill up while the heap is measured; the feed is still written.
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+        }
+    });
+
+    auto cycle = [&] {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+        ASSERT_TRUE(image.isValid());
+        if (auto* panel = &dynamic_cast<EmraAudioProcessorEditor&>(*editor).panel)
+            panel->timerCallback();
+        editor.reset();
+        EXPECT_EQ(processor.getActiveEditor(), nullptr);
+        deliverPendingMessages();
+    };
+
+    for (int i = 0; i < 5; ++i) // warm the font and glyph caches
+        cycle();
+    const auto before = mallinfo2().uordblks;
+    for (int i = 0; i < 30; ++i)
+        cycle();
+    const auto after = mallinfo2().uordblks;
+
+    running.store(false);
+    audio.join();
+
+    ::testing::Test::RecordProperty("heapGrowthBytes", std::to_string((long long) after - (long long) before));
+    ::testing::Test::RecordProperty("heapGrowthBytes", std::to_string((long long) after - (long long) before));
+    // One leaked panel holds about 500 KB; caches and allocator slack stay far below that.
+    EXPECT_LT((long long) after - (long long) before, 256 * 1024);
+    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), 0);
+}
+} // namespace
