@@ -1,0 +1,316 @@
+// Preset files on a real temporary folder: the file a save writes, the round trip, the
+// name shown, and every bad file or target failing with the parameters untouched.
+#include "processor/EmraAudioProcessor.h"
+#include "processor/FactoryPresets.h"
+#include "processor/PresetFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace
+{
+float value(EmraAudioProcessor& p, const char* id) { return p.parameterState.getRawParameterValue(id)->load(); }
+
+void set(EmraAudioProcessor& p, const char* id, float realValue)
+{
+    auto* parameter = p.parameterState.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
+}
+
+std::vector<float> allValues(EmraAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (const char* id : soldra::engineOrderIds)
+        values.push_back(value(p, id));
+    return values;
+}
+
+bool hasProgram(EmraAudioProcessor& p) { return p.parameterState.state.hasProperty(factory::programProperty); }
+
+const char* header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+class PresetFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("emra-preset-tests", "", false);
+        ASSERT_TRUE(folder.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0700);
+        folder.deleteRecursively();
+    }
+
+    juce::File write(const juce::String& name, const juce::String& text)
+    {
+        auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.replaceWithText(text, false, false, nullptr));
+        return file;
+    }
+
+    juce::File writeBytes(const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        return file;
+    }
+
+    // A state that differs from the defaults and carries a program, so that any change
+    // a failed load made would show.
+    void prepareKnownState()
+    {
+        factory::apply(processor.parameterState, 3);
+        set(processor, "feedback", 0.11f);
+        set(processor, "phaseInvert", 0.0f);
+    }
+
+    void expectRefused(const juce::File& file, const char* what)
+    {
+        prepareKnownState();
+        const auto before = allValues(processor);
+        EXPECT_FALSE(emra::loadPresetFile(processor.parameterState, file).has_value()) << what;
+        EXPECT_EQ(allValues(processor), before) << what;
+        EXPECT_EQ((int) processor.parameterState.state[factory::programProperty], 3) << what;
+    }
+
+    juce::File folder;
+    EmraAudioProcessor processor;
+};
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+} // namespace
+
+TEST_F(PresetFiles, SaveWritesTheChosenNameWithXmlExtension)
+{
+    for (const char* chosen : { "my sound", "my sound.txt", "my sound.XML" })
+    {
+        const auto target = folder.getChildFile("my sound.xml");
+        target.deleteFile();
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile(chosen))) << chosen;
+        EXPECT_TRUE(target.existsAsFile()) << chosen;
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << chosen;
+    }
+
+    // JUCE's default text format: declaration line, one element per line, CR LF.
+    const auto text = folder.getChildFile("my sound.xml").loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS"));
+    EXPECT_TRUE(text.contains("\r\n  <PARAM id=\"delayTime\" value=\"")) << text;
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getNumChildElements(), 38);
+
+    // A second save overwrites the first.
+    set(processor, "feedback", 0.9f);
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile("my sound")));
+    const auto rewritten = juce::parseXML(folder.getChildFile("my sound.xml"));
+    ASSERT_NE(rewritten, nullptr);
+    EXPECT_NEAR(rewritten->getChildByAttribute("id", "feedback")->getDoubleAttribute("value"), 0.9, 1.0e-6);
+}
+
+TEST_F(PresetFiles, RoundTripRestoresEveryParameter)
+{
+    factory::apply(processor.parameterState, 40);
+    set(processor, "phaseInvert", 0.0f);
+    set(processor, "fast", 12.345f);
+    const auto saved = allValues(processor);
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile("Slow.wide.xml")));
+
+    factory::apply(processor.parameterState, 1);
+    const auto name = emra::loadPresetFile(processor.parameterState, folder.getChildFile("Slow.wide.xml"));
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(*name, "Slow.wide");
+    EXPECT_EQ(allValues(processor), saved);
+    EXPECT_EQ(processor.parameterState.state.getType().toString(), "PARAMETERS");
+}
+
+TEST(PresetDisplayName, BaseNameByTheLastSlashAndDot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/home/user/presets/Slow.wide.xml", "Slow.wide" },
+        { "/home/user/my.presets/Slow", "Slow" },
+        { "/home/user/presets/Night.xml", "Night" },
+        { "/home/user/.hidden", ".hidden" },
+        { "Bare.xml", "Bare" },
+        { "NoExtension", "NoExtension" },
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(emra::presetDisplayName(path), name) << path;
+}
+
+TEST_F(PresetFiles, RootTagIsComparedIgnoringCase)
+{
+    for (const char* root : { "parameters", "Parameters" })
+    {
+        set(processor, "feedback", 0.1f);
+        const auto file = write("case.xml", juce::String(header) + "<" + root
+                                                + "><PARAM id=\"feedback\" value=\"0.7\"/></" + root + ">");
+        EXPECT_TRUE(emra::loadPresetFile(processor.parameterState, file).has_value()) << root;
+        EXPECT_FLOAT_EQ(value(processor, "feedback"), 0.7f) << root;
+        // The tree keeps its own type, so the next save writes "PARAMETERS" again.
+        EXPECT_EQ(processor.parameterState.state.getType().toString(), "PARAMETERS");
+    }
+}
+
+TEST_F(PresetFiles, BadFilesChangeNothing)
+{
+    const juce::String valid = juce::String(header)
+                               + "<PARAMETERS><PARAM id=\"feedback\" value=\"0.9\"/>"
+                                 "<PARAM id=\"shape\" value=\"3\"/></PARAMETERS>";
+    const auto deep = juce::String(header) + "<PARAMETERS>" + juce::String::repeatedString("<a>", 100000);
+
+    // A whole document followed by binary data: the parser alone would stop at the NUL.
+    juce::MemoryBlock binary(valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+    const unsigned char tail[] = { 0, 0x7f, 'E', 'L', 'F', 2, 1, 1, 0, 0 };
+    binary.append(tail, sizeof(tail));
+    juce::MemoryBlock badUtf8(valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+    badUtf8[60] = (char) 0xff;
+    juce::MemoryBlock huge(valid.toRawUTF8(), valid.getNumBytesAsUTF8());
+    huge.setSize((size_t) emra::maxPresetFileBytes + 1, false);
+    std::memset(static_cast<char*>(huge.getData()) + valid.getNumBytesAsUTF8(), ' ',
+                huge.getSize() - valid.getNumBytesAsUTF8());
+
+    const std::pair<const char*, juce::File> cases[] = {
+        { "another root", write("root1.xml", valid.replace("PARAMETERS", "PRESET")) },
+        { "another root, lower case", write("root2.xml", valid.replace("PARAMETERS", "preset")) },
+        { "another root, mixed case", write("root3.xml", valid.replace("PARAMETERS", "ParameterTree")) },
+        { "truncated", write("truncated.xml", valid.substring(0, valid.length() - 20)) },
+        { "not XML", write("text.xml", "feedback = 0.9\n") },
+        { "empty", write("empty.xml", "") },
+        { "binary (a NUL byte)", writeBytes("binary.xml", binary) },
+        { "not UTF-8", writeBytes("latin.xml", badUtf8) },
+        { "larger than the cap", writeBytes("huge.xml", huge) },
+        { "100000 levels deep", write("deep.xml", deep) },
+        { "a DTD", write("dtd.xml", juce::String(header) + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]>"
+                                    "<PARAMETERS><PARAM id=\"feedback\" value=\"&a;\"/></PARAMETERS>") },
+        { "a DTD naming another file", write("system.xml", valid.replace("<PARAMETERS>",
+                                                              "<!DOCTYPE PARAMETERS SYSTEM \"root1.xml\"><PARAMETERS>")) },
+        { "a folder", folder.getChildFile("folder.xml") },
+        { "no such file", folder.getChildFile("missing.xml") },
+        { "the cancelled chooser's empty file", juce::File() },
+    };
+    ASSERT_TRUE(folder.getChildFile("folder.xml").createDirectory());
+
+    for (const auto& [what, file] : cases)
+        expectRefused(file, what);
+}
+
+TEST_F(PresetFiles, SpecialFilesAreRefusedWithoutBlocking)
+{
+    // Opening a FIFO for reading would wait for a writer for ever.
+    const auto fifo = folder.getChildFile("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    expectRefused(fifo, "a FIFO");
+    expectRefused(juce::File("/dev/zero"), "an endless device");
+}
+
+TEST_F(PresetFiles, UnreadableFileChangesNothing)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "running as root: permissions do not stop root from reading "
+                        "(the folder, FIFO and missing-file cases cover unreadable files)";
+    const auto file = write("locked.xml", juce::String(header) + "<PARAMETERS/>");
+    ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0), 0);
+    expectRefused(file, "mode 000");
+}
+
+TEST_F(PresetFiles, UnwritableTargetsReportFailure)
+{
+    prepareKnownState();
+    const auto before = allValues(processor);
+
+    // A folder that does not exist (holds for root too).
+    EXPECT_FALSE(emra::savePresetFile(processor.parameterState, folder.getChildFile("gone/my sound")));
+    EXPECT_FALSE(folder.getChildFile("gone").exists());
+
+    // A folder where the file would go: it stays as it was.
+    const auto inTheWay = folder.getChildFile("taken.xml");
+    ASSERT_TRUE(inTheWay.createDirectory());
+    EXPECT_FALSE(emra::savePresetFile(processor.parameterState, folder.getChildFile("taken")));
+    EXPECT_TRUE(inTheWay.isDirectory());
+
+    EXPECT_FALSE(emra::savePresetFile(processor.parameterState, juce::File()));
+
+    if (! runningAsRoot())
+    {
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0500);
+        EXPECT_FALSE(emra::savePresetFile(processor.parameterState, folder.getChildFile("ro")));
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0700);
+    }
+    EXPECT_EQ(allValues(processor), before);
+}
+
+TEST_F(PresetFiles, MissingParamsKeepTheirValues)
+{
+    prepareKnownState();
+    auto expected = allValues(processor);
+    const auto file = write("partial.xml", juce::String(header)
+                                               + "<PARAMETERS><PARAM id=\"delayTime\" value=\"0.2\"/>"
+                                                 "<PARAM id=\"shape\" value=\"4\"/>"
+                                                 "<PARAM id=\"noSuchParameter\" value=\"1\"/></PARAMETERS>");
+    ASSERT_TRUE(emra::loadPresetFile(processor.parameterState, file).has_value());
+    expected[soldra::slot::delayTime] = 0.2f;
+    expected[soldra::slot::shape] = 4.0f;
+    for (int slot = 0; slot < soldra::numParameters; ++slot)
+        EXPECT_FLOAT_EQ(value(processor, soldra::engineOrderIds[(size_t) slot]), expected[(size_t) slot])
+            << soldra::engineOrderIds[(size_t) slot];
+}
+
+TEST_F(PresetFiles, ValuesThatAreNoNumbersNeverReachAParameter)
+{
+    prepareKnownState();
+    const auto before = allValues(processor);
+    const auto file = write("nan.xml", juce::String(header)
+                                           + "<PARAMETERS><PARAM id=\"feedback\" value=\"nan\"/>"
+                                             "<PARAM id=\"colour\" value=\"inf\"/>"
+                                             "<PARAM id=\"width\" value=\"-inf\"/>"
+                                             "<PARAM id=\"bias\" value=\"1e999\"/>"
+                                             "<PARAM id=\"amount\" value=\"-0.5\"/></PARAMETERS>");
+    ASSERT_TRUE(emra::loadPresetFile(processor.parameterState, file).has_value());
+    for (int slot : { soldra::slot::feedback, soldra::slot::colour, soldra::slot::width, soldra::slot::bias })
+        EXPECT_EQ(value(processor, soldra::engineOrderIds[(size_t) slot]), before[(size_t) slot])
+            << soldra::engineOrderIds[(size_t) slot];
+    EXPECT_FLOAT_EQ(value(processor, "amount"), -0.5f);
+}
+
+TEST_F(PresetFiles, ProgramIsSavedAndRemovedByLoading)
+{
+    struct ProgramWatch : juce::ValueTree::Listener
+    {
+        int changes = 0;
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override
+        {
+            changes += property == juce::Identifier(factory::programProperty) ? 1 : 0;
+        }
+    };
+
+    factory::apply(processor.parameterState, 7);
+    const auto file = folder.getChildFile("seven.xml");
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, file));
+    const auto xml = juce::parseXML(file);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getIntAttribute(factory::programProperty, -1), 7);
+
+    const auto saved = allValues(processor);
+    ProgramWatch watch;
+    processor.parameterState.state.addListener(&watch);
+    ASSERT_EQ(emra::loadPresetFile(processor.parameterState, file), juce::String("seven"));
+    EXPECT_FALSE(hasProgram(processor));
+    EXPECT_EQ(watch.changes, 1);
+    EXPECT_EQ(allValues(processor), saved);
+    processor.parameterState.state.removeListener(&watch);
+
+    // And the host state saved afterwards carries none.
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    const auto state = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize());
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->hasAttribute(factory::programProperty));
+}
