@@ -1,0 +1,225 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace oracle
+{
+namespace
+{
+bool isFiniteSample(float x) { return std::fabs(x) <= 3.402823466e38f; } // false for inf and NaN
+
+float sanitise(float x) { return isFiniteSample(x) ? x : 0.0f; }
+} // namespace
+
+Engine::Engine() = default;
+
+void Engine::prepare(float newSampleRate)
+{
+    // A host that reports no usable rate gets the default instead of divisions by zero.
+    if (! (newSampleRate > 0.0f) || ! isFiniteSample(newSampleRate))
+        newSampleRate = 48000.0f;
+
+    // Full reset, keeping the ring allocations so they can be reused.
+    Engine fresh;
+    for (int c = 0; c < 2; ++c)
+        fresh.channels[c].buffer = std::move(channels[c].buffer);
+    *this = std::move(fresh);
+
+    sampleRate = newSampleRate;
+    const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
+    for (auto& ch : channels)
+        ch.buffer.assign(ringSize, 0.0f);
+    cvPresence.reset(newSampleRate);
+}
+
+void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed)
+{
+    blockValues = values;
+
+    block.cvActive = cvPresence.beginBlock(io.cv, io.numSamples);
+    feed.cvConnected.store(block.cvActive);
+
+    block.bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
+    block.mode = (int) values.effectMode;
+    block.targetIndex = (int) values.target;
+    block.shapeIndex = (int) values.shape;
+    block.polarity = values.negative != 0.0f ? -1.0f : 1.0f;
+    block.stages = values.range != 0.0f ? 4096.0f : 1024.0f;
+    block.invertRight = values.phaseInvert != 0.0f && block.mode == 2;
+    block.tubePath = (int) values.tubePath;
+    block.filterPath = (int) values.filterPath;
+    block.cross = values.cross != 0.0f;
+    if (block.mode == 1)
+    {
+        block.maxMs = 10.0f;
+        block.spanMs = 9.85f;
+    }
+    else if (values.range != 0.0f)
+    {
+        block.maxMs = 200.0f;
+        block.spanMs = 199.85f;
+    }
+    else
+    {
+        block.maxMs = 20.0f;
+        block.spanMs = 19.85f;
+    }
+
+    inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
+}
+
+void Engine::smoothParameters()
+{
+    if (! paramsReady)
+    {
+        params = ParamSnapshot::from(blockValues);
+        paramsReady = true;
+    }
+    const float a = std::min(100.0f / sampleRate, 1.0f);
+#define ORACLE_GLIDE(name) params.name = params.name + (blockValues.name - params.name) * a;
+    ORACLE_SMOOTHED_PARAMETERS(ORACLE_GLIDE)
+#undef ORACLE_GLIDE
+}
+
+float Engine::processChannel(int c, float in, float cv, const float feedbackPrev[2], float mixMod[2])
+{
+    ChannelState& ch = channels[c];
+
+    const ChannelModulation mod = channelModulation(c, cv);
+    mixMod[c] = mod.mix;
+
+    const ValveDrive drive = valveDrive(mod.driveOffset);
+    const float feedbackGain = feedbackAmount(mod.feedbackOffset, drive);
+
+    const float y = inputStage(ch, in);
+    const int source = block.cross ? 1 - c : c;
+    const float w = y + feedbackGain * feedbackPrev[source];
+
+    const float tap = lineStep(ch, w, mod);
+    const float b = colourCoefficient(mod.colourOffset);
+
+    // Return path: valve (unless output-only), colour filter (unless output-only), limit.
+    const float r1 = block.tubePath != 1 ? valveStage(ch.returnTube, tap, drive) : tap;
+    ch.returnFilter += (r1 - ch.returnFilter) * b;
+    ch.returnSample = limitReturn(block.filterPath != 1 ? ch.returnFilter : r1);
+
+    // Output path: valve (unless return-only), colour filter (unless return-only).
+    const float o1 = block.tubePath != 2 ? valveStage(ch.outTube, tap, drive) : tap;
+    ch.outFilter += (o1 - ch.outFilter) * b;
+    float wet = block.filterPath != 2 ? ch.outFilter : o1;
+    if (c == 1 && block.invertRight)
+        wet = -wet;
+    return wet;
+}
+
+Engine::StereoOut Engine::processSample(const float in[2], float cv)
+{
+    const float feedbackPrev[2] = { channels[0].returnSample, channels[1].returnSample };
+    float mixMod[2] = { 0.0f, 0.0f };
+    float wet[2];
+    for (int c = 0; c < 2; ++c)
+        wet[c] = processChannel(c, in[c], cv, feedbackPrev, mixMod);
+
+    const StereoOut out = mix(wet, in, mixMod);
+    updateStatistics(out);
+    return out;
+}
+
+void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& feed)
+{
+    startBlock(values, io, feed);
+    const int numSamples = std::max(io.numSamples, 0);
+
+    // Not prepared (no rings yet): stay silent rather than touch missing memory.
+    if (channels[0].buffer.size() < 8 || channels[1].buffer.size() < 8)
+    {
+        for (int ch = 0; ch < io.numOutputChannels && ch < 2; ++ch)
+            std::fill(io.output[ch], io.output[ch] + numSamples, 0.0f);
+        return;
+    }
+
+    const float* const* input = io.input;
+    const int lastInput = io.numInputChannels - 1;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Read every input of sample i before any output of sample i is written.
+        float inL = lastInput >= 0 ? sanitise(input[0][i]) : 0.0f;
+        float inR = lastInput >= 0 ? sanitise(input[lastInput][i]) : 0.0f;
+        const float cv = io.cv != nullptr ? sanitise(io.cv[i]) : 0.0f;
+
+        inputPeak = std::max({ inputPeak, std::fabs(inL), std::fabs(inR) });
+        if (io.cv != nullptr)
+            cvPeak = std::max(cvPeak, std::fabs(cv));
+
+        smoothParameters();
+        clockStep();
+        delayMs = baseDelayMs();
+
+        inL = std::clamp(inL, -8.0f, 8.0f);
+        inR = std::clamp(inR, -8.0f, 8.0f);
+        const float in[2] = { inL, inR };
+
+        const StereoOut out = processSample(in, cv);
+
+        float written;
+        if (io.numOutputChannels == 1)
+        {
+            written = (out.left + out.right) * 0.5f;
+            io.output[0][i] = written;
+            outPeak[0] = std::max(outPeak[0], std::fabs(written));
+        }
+        else
+        {
+            written = out.left;
+            if (io.numOutputChannels >= 2)
+            {
+                io.output[0][i] = out.left;
+                io.output[1][i] = out.right;
+                outPeak[0] = std::max(outPeak[0], std::fabs(out.left));
+                outPeak[1] = std::max(outPeak[1], std::fabs(out.right));
+            }
+        }
+
+        feed.audioScope.push(written);
+        feed.modScope.push(modValue);
+    }
+
+    endBlock(numSamples, feed);
+}
+
+void Engine::endBlock(int numSamples, EditorFeed& feed)
+{
+    // Meters fall by e^-12 per second and jump to any louder block peak.
+    const float decay = std::exp(-12.0f * (float) numSamples / sampleRate);
+    const float peaks[4] = { inputPeak, cvPeak, outPeak[0], outPeak[1] };
+    for (int k = 0; k < 4; ++k)
+        feed.meters[(size_t) k].store(std::max(feed.meters[(size_t) k].load() * decay, peaks[k]));
+
+    // Glow follows the envelopes of the valve stages that are in the signal path.
+    float envelopes = 0.0f;
+    for (const auto& ch : channels)
+    {
+        if (block.tubePath != 2)
+            envelopes += ch.outTube.envelope;
+        if (block.tubePath != 1)
+            envelopes += ch.returnTube.envelope;
+    }
+    feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
+
+    feed.modValue.store(modValue);
+
+    const double s = std::sqrt(meanLL * meanRR);
+    correlation = s > 1e-12 ? std::clamp((float) (meanLR / s), -1.0f, 1.0f) : 0.0f;
+    const double t = meanLL + meanRR;
+    sideAmount = t > 1e-12 ? std::clamp((float) (0.5 - meanLR / t), 0.0f, 1.0f) : 0.0f;
+
+    feed.delayMs.store(delayMs);
+    feed.outputPeak.store(outputPeak);
+    feed.correlation.store(correlation);
+    feed.sideAmount.store(sideAmount);
+}
+
+} // namespace oracle

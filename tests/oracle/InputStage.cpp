@@ -1,0 +1,63 @@
+// Input drive and the feedback network: the level-dependent saturation and darkening
+// in front of the line, the feedback amount and the limit on the stored return.
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace oracle
+{
+float Engine::feedbackAmount(float feedbackOffset, const ValveDrive& drive) const
+{
+    const float f = params.feedback + feedbackOffset;
+    float gain = f < 0.0f ? 0.0f : f > 1.0f ? 1.18f : 1.18f * f;
+
+    // With the valve in the return path, take back the gain it adds so the repeats
+    // keep their length when the drive goes up.
+    if (block.tubePath != 1)
+    {
+        const float t = (params.trim * drive.gh - 1.0f) * params.tubeMix + 1.0f;
+        if (t > 1.0f)
+            gain = gain / t;
+    }
+
+    if (block.mode == 1)
+        gain = gain * (1.0f + 0.28f * blockValues.resonance) * block.polarity;
+    return gain;
+}
+
+float Engine::inputStage(ChannelState& ch, float in) const
+{
+    const float x = in * params.inLevel * 1.6f;
+
+    const float r = std::fabs(x) > ch.inputEnvelope ? 520.0f : 9.0f; // attack, release
+    ch.inputEnvelope += (std::fabs(x) - ch.inputEnvelope) * r / sampleRate;
+
+    // Above an envelope of 0.65 crossfade toward a darker, saturated copy.
+    const float s = (ch.inputEnvelope - 0.65f) * 1.6f;
+    float m, fc;
+    if (s < 0.0f)
+    {
+        m = 0.0f;
+        fc = 20000.0f;
+    }
+    else if (s > 1.0f)
+    {
+        m = 1.0f;
+        fc = 4000.0f;
+    }
+    else
+    {
+        m = s;
+        fc = 20000.0f / (1.0f + 4.0f * s);
+    }
+    fc = std::min(fc, 0.44f * sampleRate);
+
+    ch.inputLowpass += (x - ch.inputLowpass) * (1.0f - std::exp(-6.28318530718f * fc / sampleRate));
+    return x + (std::tanh(1.35f * ch.inputLowpass) - x) * m;
+}
+
+float Engine::limitReturn(float r) { return std::clamp(r, -1.0f, 1.0f); }
+
+} // namespace oracle
