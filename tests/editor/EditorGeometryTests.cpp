@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 struct SizeCase
 {
     int areaWidth, areaHeight, width, height;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.areaWidth << "x" << c.areaHeight; }
 
 class EditorInitialSize : public ::testing::TestWithParam<SizeCase> {};
 
@@ -40,6 +44,8 @@ struct FitCase
     float scale, dx, dy;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
 class EditorPanelFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(EditorPanelFit, ScalesUniformlyAndCentres)
@@ -57,7 +63,7 @@ TEST_P(EditorPanelFit, ScalesUniformlyAndCentres)
 
 INSTANTIATE_TEST_SUITE_P(Windows, EditorPanelFit,
                          ::testing::Values(FitCase { 1000, 780, 0.775f, 0.0f, 87.7f }, // host ignored the aspect
-                                           FitCase { 1290, 600, 0.769f, 149.0f, 0.0f },
+                                           FitCase { 1290, 600, 0.769f, 148.85f, 0.0f },
                                            FitCase { 645, 390, 0.5f, 0.0f, 0.0f },
                                            FitCase { 1935, 1170, 1.5f, 0.0f, 0.0f },
                                            FitCase { 1290, 780, 1.0f, 0.0f, 0.0f }));

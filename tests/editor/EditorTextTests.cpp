@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 TEST(EditorKnobText, ModFreqShowsHertz)
@@ -33,6 +35,8 @@ struct ChoiceCase
     double value;
     const char* text;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.id << "=" << c.value; }
 
 class EditorChoiceText : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -88,6 +92,8 @@ struct PathCase
     const char* output;
     const char* ret;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << "tube" << c.tubePath << "_filter" << c.filterPath; }
 
 class EditorSignalPath : public ::testing::TestWithParam<PathCase> {};
 
