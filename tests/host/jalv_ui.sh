@@ -41,6 +41,7 @@ export DISPLAY=":$display_number"
 # A JACK server of our own, so no other server on the machine is touched.
 export JACK_DEFAULT_SERVER="emra-ui-$$"
 export JACK_NO_AUDIO_RESERVATION=1
+export JACK_NO_START_SERVER=1 # clients never start a server behind our back
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
@@ -71,9 +72,6 @@ done
 read -r win_w win_h win_x win_y <<<"$geometry"
 echo "jalv_ui: $jalv_bin shows the panel at ${win_w}x${win_h}+${win_x}+${win_y}"
 
-sleep 2 # a few timer ticks: the first full paint and live regions are on screen
-import -window root "$work/screen.png"
-
 # Panel coordinates to screen coordinates (the panel is scaled uniformly and centred).
 pixel() {
     awk -v px="$1" -v py="$2" -v w="$win_w" -v h="$win_h" -v x0="$win_x" -v y0="$win_y" 'BEGIN {
@@ -81,26 +79,39 @@ pixel() {
         printf "%d %d\n", x0 + (w - 1290 * s) / 2 + (px + 0.5) * s, y0 + (h - 780 * s) / 2 + (py + 0.5) * s }'
 }
 failures=0
+report=""
 expect_colour() { # name, panel x, panel y, r g b, tolerance
-    local name="$1" at rgb
+    local name="$1" at rgb r g b tol="$7"
     at="$(pixel "$2" "$3")"
     rgb="$(convert "$work/screen.png" -format "%[fx:int(255*p{${at% *},${at#* }}.r)] %[fx:int(255*p{${at% *},${at#* }}.g)] %[fx:int(255*p{${at% *},${at#* }}.b)]" info:)"
     read -r r g b <<<"$rgb"
-    local tol="$7"
-    if (( ${r} - $4 > tol || $4 - ${r} > tol || ${g} - $5 > tol || $5 - ${g} > tol || ${b} - $6 > tol || $6 - ${b} > tol )); then
-        echo "FAIL $name at panel ($2, $3): got $r $g $b, want $4 $5 $6 (±$tol)"
+    if (( r - $4 > tol || $4 - r > tol || g - $5 > tol || $5 - g > tol || b - $6 > tol || $6 - b > tol )); then
+        report+="FAIL $name at panel ($2, $3): got $r $g $b, want $4 $5 $6 (±$tol)"$'\n'
         failures=$((failures + 1))
     else
-        echo "ok   $name at panel ($2, $3): $r $g $b"
+        report+="ok   $name at panel ($2, $3): $r $g $b"$'\n'
     fi
 }
-expect_colour "left rail"          5   359 113 71 49 8
-expect_colour "right rail"         1286 359 113 71 49 8
-expect_colour "gap between plates" 255 300 32 31 27 8
-expect_colour "MASTER plate"       145 286 69 70 62 8
-expect_colour "valve socket"       395 200 16 17 15 8
-expect_colour "name plate"         100 40 204 169 109 40
-expect_colour "lit DELAY tab"      40  205 239 186 104 40
+check_panel() {
+    failures=0
+    report=""
+    expect_colour "left rail"          5    359 113 71 49 8
+    expect_colour "right rail"         1286 359 113 71 49 8
+    expect_colour "gap between plates" 255  300 32 31 27 8
+    expect_colour "MASTER plate"       145  286 69 70 62 8
+    expect_colour "valve socket"       395  200 16 17 15 8
+    expect_colour "name plate"         100  40  204 169 109 40
+    expect_colour "lit DELAY tab"      40   205 239 186 104 40
+}
+
+# The first paint may take a while on a busy machine: look again until it is there.
+for _ in $(seq 30); do
+    sleep 1
+    import -window root "$work/screen.png"
+    check_panel
+    [ "$failures" -eq 0 ] && break
+done
+printf '%s' "$report"
 
 if [ -n "${EMRA_SCREENSHOT:-}" ]; then
     host_window="$(xwininfo -root -tree | grep -m1 '"EMRA"')"
