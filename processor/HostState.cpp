@@ -1,5 +1,7 @@
 #include "HostState.h"
 
+#include "Utf8.h"
+
 #include <cmath>
 
 namespace emra
@@ -60,11 +62,19 @@ void saveHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock&
 
 void restoreHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // The framework's blob: "VC2!", the text length, the text. A length beyond the data
+    // takes only the bytes present.
+    constexpr uint32_t magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magic)
         return;
-    // getXmlFromBinary checks the size, the magic and the length, and reads only the
-    // bytes present when the length field claims more.
-    auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    const auto length = (int) juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    if (length <= 0)
+        return;
+    const auto* text = static_cast<const char*>(data) + 8;
+    const auto textSize = (size_t) std::min(length, sizeInBytes - 8);
+    if (! isWellFormedUtf8(text, textSize))
+        return;
+    auto xml = juce::parseXML(juce::String::fromUTF8(text, (int) textSize));
     if (xml == nullptr || ! isParameterTree(*xml, state))
         return;
     installTree(state, *xml);

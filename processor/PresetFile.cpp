@@ -1,5 +1,7 @@
 #include "PresetFile.h"
 
+#include "Utf8.h"
+
 #include "FactoryPresets.h"
 #include "HostState.h"
 
@@ -51,7 +53,7 @@ std::optional<juce::String> presetText(const juce::MemoryBlock& data)
         size -= 3;
     }
     if (size == 0 || std::memchr(bytes, 0, size) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString(bytes, (int) size))
+        || ! isWellFormedUtf8(bytes, size))
         return std::nullopt;
     if (std::count(bytes, bytes + size, '<') > maxPresetFileTags)
         return std::nullopt;

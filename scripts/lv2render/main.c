@@ -24,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #define DEFAULT_URI "https://zumbrelix.audio/lv2/EmrA"
 #define MAX_SETS 256
@@ -62,6 +63,7 @@ typedef struct
     const char* cvPath;
     const char* loadState;
     const char* saveState;
+    const char* saveStateDir;
     double demoSeconds;
     double sampleRate;
     int blockSize;
@@ -80,8 +82,9 @@ static void usage(void)
          "  -r RATE          sample rate of the demo input (default 48000)\n"
          "  -d SECONDS       length of the demo input used when no INPUT is given (default 4)\n"
          "  -c CV.wav        signal for the plug-in's extra audio inputs (the side-chain); default silence\n"
-         "  -l STATE.ttl     restore the plug-in's state before rendering\n"
+         "  -l STATE         restore the plug-in's state (a file from -s, or a state folder) before rendering\n"
          "  -s STATE.ttl     save the plug-in's state after rendering\n"
+         "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
          "  --values         after rendering, print every parameter's value as the plug-in reports it\n"
          "Without INPUT a short demo phrase (plucked tones, left and right) is rendered.");
@@ -132,6 +135,7 @@ static int parse_options(int argc, char** argv, Options* o)
         else if (strcmp(a, "-c") == 0 && hasValue) o->cvPath = argv[++i];
         else if (strcmp(a, "-l") == 0 && hasValue) o->loadState = argv[++i];
         else if (strcmp(a, "-s") == 0 && hasValue) o->saveState = argv[++i];
+        else if (strcmp(a, "-S") == 0 && hasValue) o->saveStateDir = argv[++i];
         else if (strcmp(a, "-p") == 0 && hasValue)
         {
             if (o->numSets >= MAX_SETS || ! parse_set(argv[++i], &o->sets[o->numSets]))
@@ -472,9 +476,20 @@ int main(int argc, char** argv)
 
     if (opt.loadState != NULL)
     {
-        char* text = read_text_file(opt.loadState);
-        LilvState* state = text ? lilv_state_new_from_string(h.world, &h.map, text) : NULL;
-        free(text);
+        LilvState* state = NULL;
+        struct stat st;
+        if (stat(opt.loadState, &st) == 0 && S_ISDIR(st.st_mode))
+        {
+            char path[4096];
+            snprintf(path, sizeof path, "%s/state.ttl", opt.loadState);
+            state = lilv_state_new_from_file(h.world, &h.map, NULL, path);
+        }
+        else
+        {
+            char* text = read_text_file(opt.loadState);
+            state = text ? lilv_state_new_from_string(h.world, &h.map, text) : NULL;
+            free(text);
+        }
         if (state == NULL)
         {
             fprintf(stderr, "emra-render: cannot read state %s\n", opt.loadState);
@@ -579,19 +594,33 @@ int main(int argc, char** argv)
     if (! write_wav(opt.outputPath, out, in.frames, outChannels, in.rate))
         return 1;
 
-    if (opt.saveState != NULL)
+    if (opt.saveState != NULL || opt.saveStateDir != NULL)
     {
         LilvState* state = lilv_state_new_from_instance(h.plugin, h.instance, &h.map, NULL, NULL, NULL, NULL,
                                                         NULL, NULL, 0, features);
-        char* text = state ? lilv_state_to_string(h.world, &h.map, &h.unmap, state, "urn:emra-render:state", NULL) : NULL;
-        FILE* f = text ? fopen(opt.saveState, "wb") : NULL;
-        if (f == NULL || fputs(text, f) < 0)
+        if (state == NULL)
         {
-            fprintf(stderr, "emra-render: cannot save state to %s\n", opt.saveState);
+            fprintf(stderr, "emra-render: the plug-in gave no state\n");
             return 1;
         }
-        fclose(f);
-        lilv_free(text);
+        if (opt.saveState != NULL)
+        {
+            char* text = lilv_state_to_string(h.world, &h.map, &h.unmap, state, "urn:emra-render:state", NULL);
+            FILE* f = text ? fopen(opt.saveState, "wb") : NULL;
+            if (f == NULL || fputs(text, f) < 0)
+            {
+                fprintf(stderr, "emra-render: cannot save state to %s\n", opt.saveState);
+                return 1;
+            }
+            fclose(f);
+            lilv_free(text);
+        }
+        if (opt.saveStateDir != NULL
+            && lilv_state_save(h.world, &h.map, &h.unmap, state, NULL, opt.saveStateDir, "state.ttl") != 0)
+        {
+            fprintf(stderr, "emra-render: cannot save state to %s\n", opt.saveStateDir);
+            return 1;
+        }
         lilv_state_free(state);
     }
 
