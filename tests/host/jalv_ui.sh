@@ -105,12 +105,17 @@ check_panel() {
 }
 
 # The first paint may take a while on a busy machine: look again until it is there.
+# The host may still move or resize the embedded window: find it again each time.
 for _ in $(seq 30); do
     sleep 1
+    geometry="$(panel_geometry)"
+    [ -n "$geometry" ] || continue
+    read -r win_w win_h win_x win_y <<<"$geometry"
     import -window root "$work/screen.png"
     check_panel
     [ "$failures" -eq 0 ] && break
 done
+echo "jalv_ui: panel window at ${win_w}x${win_h}+${win_x}+${win_y}"
 printf '%s' "$report"
 
 if [ -n "${EMRA_SCREENSHOT:-}" ]; then
