@@ -1,5 +1,6 @@
 // The real editor on a real processor: layout, tabs, stage button, knobs and their
 // bindings, and the painted panel checked at pixels only a correct painting gets right.
+#include "editor/EditorGeometry.h"
 #include "editor/EmraAudioProcessorEditor.h"
 #include "editor/KnobTable.h"
 #include "processor/EmraAudioProcessor.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <malloc.h>
 #include <memory>
 #include <thread>
@@ -114,8 +116,14 @@ bool sameRegion(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>
 
 TEST_F(EditorPanel, EditorOpensAtDesignSizeOnALargeScreenAndKeepsThePanelAtDesignSize)
 {
-    EXPECT_EQ(editor->getWidth(), 1290); // Xvfb's 1920 x 1080 screen
-    EXPECT_EQ(editor->getHeight(), 780);
+    // The size rule itself is table-tested; here: the editor applies it to the real screen
+    // (1290 x 780 on the suite's 1920 x 1080 Xvfb).
+    std::optional<juce::Rectangle<int>> userArea;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        userArea = display->userArea;
+    const auto expected = emra::initialEditorSize(userArea);
+    EXPECT_EQ(editor->getWidth(), expected.x);
+    EXPECT_EQ(editor->getHeight(), expected.y);
     EXPECT_TRUE(editor->isResizable());
     auto* limits = editor->getConstrainer();
     ASSERT_NE(limits, nullptr);
@@ -250,6 +258,40 @@ TEST_F(EditorPanel, LitTabFollowsHostAutomationWithinOneTick)
     EXPECT_EQ(panel().currentTab, 2);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(panel().tabs[i]->getToggleState(), i == 2);
+}
+
+// Catches what the panel asks to repaint, before it would reach a window.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder(std::vector<juce::Rectangle<int>>& list) : areas(list) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { areas.push_back({ 0, 0, 1290, 780 }); return false; }
+    bool invalidate(const juce::Rectangle<int>& area) override { areas.push_back(area); return false; }
+    void releaseResources() override {}
+    std::vector<juce::Rectangle<int>>& areas;
+};
+
+TEST_F(EditorPanel, TickRepaintsTheFiveLiveRegionsAndTheWholePanelOnlyWhenTheModeChanges)
+{
+    panel().timerCallback(); // settle tabs and stage button
+    std::vector<juce::Rectangle<int>> areas;
+    panel().setCachedComponentImage(new RepaintRecorder(areas));
+    areas.clear(); // installing it repaints everything once
+
+    panel().timerCallback();
+    const std::vector<juce::Rectangle<int>> live(EmraPanel::liveRegions.begin(), EmraPanel::liveRegions.end());
+    EXPECT_EQ(areas, live);
+
+    areas.clear();
+    setFromHost("effectMode", 1.0f);
+    panel().timerCallback();
+    EXPECT_EQ(std::count(areas.begin(), areas.end(), panel().getLocalBounds()), 1);
+
+    areas.clear();
+    panel().timerCallback(); // the mode is unchanged again
+    EXPECT_EQ(areas, live);
+
+    panel().setCachedComponentImage(nullptr);
 }
 
 TEST_F(EditorPanel, StageButtonTogglesRangeAndItsText)
