@@ -12,3 +12,22 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok: $*"; }
+
+# A value off its default for every parameter, each on its parameter's grid.
+off_default_settings=(delayTime=0.5 effectMode=2 feedback=0.6 overdrive=0.1 colour=0.9 inLevel=0.5 modFreq=0.7
+  cvLevel=0.3 dryWet=0.8 output=0.6 range=1 cvSource=2 phaseInvert=0 syncTime=3 imperfection=0.5
+  negative=1 resonance=0.75 width=1.5 fast=9.5 offset1=0.9 offset2=0.8 offset3=0.7 offset4=0.6
+  offset5=0.5 offset6=0.4 bias=-0.25 warmth=0.8 tubeMix=0.3 trim=1.25 shape=4 sync=5 phase=0.5
+  stereo=0.75 target=5 amount=-0.5 tubePath=2 filterPath=1 cross=1)
+off_default_args=()
+for s in "${off_default_settings[@]}"; do off_default_args+=(-p "$s"); done
+
+# Fails unless the ID=VALUE lines in $1 give every one of the settings above.
+expect_off_default_values() {
+  printf '%s\n' "${off_default_settings[@]}" | sort >"$work/expected-values.txt"
+  sort "$1" >"$work/actual-values.txt"
+  join -t= "$work/expected-values.txt" "$work/actual-values.txt" \
+    | awk -F= '{d=$2-$3; if (d<0) d=-d; if (d>1e-6) {print "mismatch: " $0; bad=1}} END {exit bad}' \
+    || fail "restored parameters differ"
+  [ "$(join -t= "$work/expected-values.txt" "$work/actual-values.txt" | wc -l)" -eq 38 ] || fail "not all 38 parameters restored"
+}

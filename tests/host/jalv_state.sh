@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# A real host's session: jalv (GTK) runs the plug-in with its editor open on a dummy
+# JACK server under Xvfb, audio flowing, for EMRA_JALV_SECONDS (default 60); then jalv
+# saves the state through its File > Save menu, and a fresh instance restored from that
+# state holds every parameter the session started with.
+source "$(dirname "$0")/lib/common.bash"
+seconds=${EMRA_JALV_SECONDS:-60}
+for tool in jalv.gtk3 Xvfb jackd jack_lsp jack_connect xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is missing"
+done
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The session starts from a state with every parameter off its default.
+"$EMRA_RENDER" -d 0.1 "${off_default_args[@]}" -S "$work/start" "$work/start.wav" 2>/dev/null || fail "initial state"
+
+exec 3<>"$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display" | tr -dc '0-9')"
+[ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+
+export JACK_DEFAULT_SERVER="emra-state-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp >/dev/null 2>&1 || fail "jackd did not start"
+
+jalv.gtk3 -l "$work/start" "$URI" </dev/null >"$work/jalv.log" 2>&1 &
+jalv=$!
+pids+=($jalv)
+window=""
+for _ in $(seq 300); do
+  window=$(xdotool search --name '^EMRA$' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$jalv" 2>/dev/null || fail "jalv exited: $(cat "$work/jalv.log")"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "jalv's window did not appear"
+
+# Audio through the plug-in: the dummy driver's capture ports into its inputs.
+for _ in $(seq 50); do jack_lsp | grep -q "^EMRA:" && break; sleep 0.1; done
+jack_connect system:capture_1 EMRA:audio_in_1 || fail "cannot connect audio"
+jack_connect system:capture_2 EMRA:audio_in_2 || fail "cannot connect audio"
+jack_connect EMRA:audio_out_1 system:playback_1 || fail "cannot connect audio"
+pass "jalv runs the plug-in with its editor open"
+
+sleep "$seconds"
+kill -0 "$jalv" 2>/dev/null || fail "jalv died during the session: $(tail -5 "$work/jalv.log")"
+pass "$seconds s of audio with the editor open"
+
+# File > Save, then the folder's path into the dialog's name field, then its Save button.
+# Without a window manager, clicks and focus are the only way in.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 18)) $((Y + 12)) click 1
+sleep 0.7
+xdotool mousemove $((X + 45)) $((Y + 37)) click 1
+dialog=""
+for _ in $(seq 50); do
+  dialog=$(xdotool search --name '^Save State$' 2>/dev/null | head -1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || { import -window root /tmp/jalv-state-fail.png 2>/dev/null; fail "jalv's save dialog did not open (window at $X,$Y)"; }
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 5 "$work/saved"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+for _ in 1 2 3; do
+  xdotool mousemove $((X + WIDTH - 51)) $((Y + HEIGHT - 24))
+  sleep 0.3
+  xdotool click 1
+  for _ in $(seq 30); do [ -s "$work/saved/state.ttl" ] && break 2; sleep 0.1; done
+done
+[ -s "$work/saved/state.ttl" ] || { import -window root /tmp/jalv-state-fail.png 2>/dev/null; fail "jalv saved no state"; }
+pass "jalv saved the session's state"
+
+kill "$jalv"
+"$EMRA_RENDER" -d 0.1 -l "$work/saved" --values "$work/restored.wav" >"$work/values.txt" 2>/dev/null \
+  || fail "restoring jalv's state"
+expect_off_default_values "$work/values.txt"
+pass "a fresh instance restored from jalv's state holds every parameter"
