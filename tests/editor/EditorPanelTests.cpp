@@ -206,8 +206,6 @@ TEST_F(EditorPanel, ListKnobsShowItemsAndRefuseTyping)
     setFromHost("effectMode", 1.0f);
     auto& shape = slider("shape");
     auto& mode = slider("effectMode");
-    shape.setValue(5.0, juce::dontSendNotification); // the attachment's async update, done now
-    mode.setValue(1.0, juce::dontSendNotification);
     EXPECT_EQ(textBox(shape)->getText(), "S & H");
     EXPECT_EQ(textBox(mode)->getText(), "Flanger");
     EXPECT_FALSE(textBox(shape)->isEditable());
