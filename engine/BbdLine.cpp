@@ -17,12 +17,12 @@ constexpr float twoPi = 6.28318530718f;
 float Engine::baseDelayMs() const
 {
     if (blockValues.syncTime == 0.0f)
-        return 0.15f + block.spanMs * std::pow(params.delayTime, 1.35f);
+        return 0.15f + block.spanMs * delayCurve(params.delayTime, [](float t) { return std::pow(t, 1.35f); });
     const float ms = 60000.0f / block.bpm * std::exp2(blockValues.syncTime - 7.0f);
     return std::clamp(ms, 0.15f, block.maxMs);
 }
 
-float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod)
+float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing)
 {
     const float ms = std::clamp(delayMs + mod.timeOffsetMs + mod.depthMs, 0.15f, block.maxMs);
     const float target = ms * 0.001f * sampleRate;
@@ -40,7 +40,8 @@ float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod)
     // A longer delay means a slower clock: less bandwidth, coarser sampling.
     const float fclk = ch.delaySamples >= 1.0f ? block.stages * sampleRate / ch.delaySamples
                                                : block.stages * sampleRate;
-    const float a = 1.0f - std::exp(-twoPi * std::min(0.21f * fclk / sampleRate, 0.43f));
+    const float a = 1.0f - ch.lineCoefficient(-twoPi * std::min(0.21f * fclk / sampleRate, 0.43f),
+                                              [](float t) { return std::exp(t); });
 
     ch.aa1 += (w - ch.aa1) * a;
     ch.aa2 += (ch.aa1 - ch.aa2) * a;
@@ -59,16 +60,17 @@ float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod)
 
     const int size = (int) ch.buffer.size();
     ch.buffer[(size_t) ch.writeIndex] = std::tanh(ch.reconstruct + (ch.clockPhase - 0.5f) * n);
-    ch.writeIndex = (ch.writeIndex + 1) % size;
+    if (++ch.writeIndex >= size)
+        ch.writeIndex = 0;
 
     if (block.mode != 2)
         return readTap(ch, ch.delaySamples);
 
     // Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing.
     float sum = 0.0f;
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < ensembleTaps; ++k)
     {
-        const float dk = (tapModulation(k, mod) * params.cvLevel + 0.65f * (float) k) * 0.001f * sampleRate
+        const float dk = (tapSwing[k] * params.cvLevel + 0.65f * (float) k) * 0.001f * sampleRate
                          + ch.delaySamples;
         sum += readTap(ch, dk);
     }
@@ -84,9 +86,12 @@ float Engine::readTap(const ChannelState& ch, float delay)
     float rp = (float) ch.writeIndex - d;
     if (rp < 0.0f)
         rp += (float) size;
-    const int i0 = (int) rp % size;
-    const int i1 = (i0 + 1) % size;
-    const float f = rp - std::floor(rp);
+    // rp is in [0, size] (a position a hair below 0 rounds up to size when wrapped) and
+    // is never negative, so truncation is its floor and one subtraction its wrap.
+    const int whole = (int) rp;
+    const int i0 = whole >= size ? whole - size : whole;
+    const int i1 = i0 + 1 >= size ? i0 + 1 - size : i0 + 1;
+    const float f = rp - (float) whole;
     return ch.buffer[(size_t) i0] + (ch.buffer[(size_t) i1] - ch.buffer[(size_t) i0]) * f;
 }
 

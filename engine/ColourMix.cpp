@@ -13,8 +13,9 @@ float Engine::colourCoefficient(float colourOffset) const
     const float col = std::clamp(params.colour + colourOffset, 0.0f, 1.0f);
     if (col > 0.995f)
         return 1.0f; // fully open: the filter passes its input unchanged
-    const float fc = 18.0f * std::pow(1200.0f, col);
-    return 1.0f - std::exp(-6.28318530718f * std::min(fc / sampleRate, 0.45f));
+    const float fc = 18.0f * colourCurve(col, [](float t) { return std::pow(1200.0f, t); });
+    return 1.0f - colourCoefficientMemo(-6.28318530718f * std::min(fc / sampleRate, 0.45f),
+                                        [](float t) { return std::exp(t); });
 }
 
 // Untouched below 0.9, then a tanh knee toward 1. In single precision the knee itself

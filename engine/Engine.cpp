@@ -83,44 +83,66 @@ void Engine::smoothParameters()
 #undef SOLDRA_GLIDE
 }
 
-float Engine::processChannel(int c, float in, float cv, const float feedbackPrev[2], float mixMod[2])
-{
-    ChannelState& ch = channels[c];
-
-    const ChannelModulation mod = channelModulation(c, cv);
-    mixMod[c] = mod.mix;
-
-    const ValveDrive drive = valveDrive(mod.driveOffset);
-    const float feedbackGain = feedbackAmount(mod.feedbackOffset, drive);
-
-    const float y = inputStage(ch, in);
-    const int source = block.cross ? 1 - c : c;
-    const float w = y + feedbackGain * feedbackPrev[source];
-
-    const float tap = lineStep(ch, w, mod);
-    const float b = colourCoefficient(mod.colourOffset);
-
-    // Return path: valve (unless output-only), colour filter (unless output-only), limit.
-    const float r1 = block.tubePath != 1 ? valveStage(ch.returnTube, tap, drive) : tap;
-    ch.returnFilter += (r1 - ch.returnFilter) * b;
-    ch.returnSample = limitReturn(block.filterPath != 1 ? ch.returnFilter : r1);
-
-    // Output path: valve (unless return-only), colour filter (unless return-only).
-    const float o1 = block.tubePath != 2 ? valveStage(ch.outTube, tap, drive) : tap;
-    ch.outFilter += (o1 - ch.outFilter) * b;
-    float wet = block.filterPath != 2 ? ch.outFilter : o1;
-    if (c == 1 && block.invertRight)
-        wet = -wet;
-    return wet;
-}
-
+// Both channels run stage by stage, so the four valves can share one vector pass. The
+// channels only meet through the previous sample's returns and the random sequence,
+// whose draws (one per channel, in the line) keep their order.
 Engine::StereoOut Engine::processSample(const float in[2], float cv)
 {
     const float feedbackPrev[2] = { channels[0].returnSample, channels[1].returnSample };
-    float mixMod[2] = { 0.0f, 0.0f };
-    float wet[2];
+
+    ChannelModulation mods[2];
     for (int c = 0; c < 2; ++c)
-        wet[c] = processChannel(c, in[c], cv, feedbackPrev, mixMod);
+        mods[c] = channelModulation(c, cv);
+    float swing[2][ensembleTaps];
+    if (block.mode == 2)
+        tapModulations(mods, swing);
+
+    ValveDrive drives[2];
+    float taps[2], coefficients[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        ChannelState& ch = channels[c];
+        drives[c] = valveDrive(mods[c].driveOffset);
+        const float feedbackGain = feedbackAmount(mods[c].feedbackOffset, drives[c]);
+
+        const float y = inputStage(ch, in[c]);
+        const int source = block.cross ? 1 - c : c;
+        const float w = y + feedbackGain * feedbackPrev[source];
+
+        taps[c] = lineStep(ch, w, mods[c], swing[c]);
+        coefficients[c] = colourCoefficient(mods[c].colourOffset);
+    }
+
+    // Lanes: return valves (unless output-only), then output valves (unless return-only).
+    const bool returnValve = block.tubePath != 1, outputValve = block.tubePath != 2;
+    TubeState* const states[valveLanes] = { returnValve ? &channels[0].returnTube : nullptr,
+                                            returnValve ? &channels[1].returnTube : nullptr,
+                                            outputValve ? &channels[0].outTube : nullptr,
+                                            outputValve ? &channels[1].outTube : nullptr };
+    const float valveIn[valveLanes] = { taps[0], taps[1], taps[0], taps[1] };
+    const ValveDrive* const valveDrives[valveLanes] = { &drives[0], &drives[1], &drives[0], &drives[1] };
+    float valveOut[valveLanes];
+    valveStages(states, valveIn, valveDrives, valveOut);
+
+    float wet[2], mixMod[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        ChannelState& ch = channels[c];
+        const float b = coefficients[c];
+
+        // Return path: colour filter (unless output-only), limit.
+        const float r1 = valveOut[c];
+        ch.returnFilter += (r1 - ch.returnFilter) * b;
+        ch.returnSample = limitReturn(block.filterPath != 1 ? ch.returnFilter : r1);
+
+        // Output path: colour filter (unless return-only).
+        const float o1 = valveOut[2 + c];
+        ch.outFilter += (o1 - ch.outFilter) * b;
+        wet[c] = block.filterPath != 2 ? ch.outFilter : o1;
+        if (c == 1 && block.invertRight)
+            wet[c] = -wet[c];
+        mixMod[c] = mods[c].mix;
+    }
 
     const StereoOut out = mix(wet, in, mixMod);
     updateStatistics(out);

@@ -12,6 +12,7 @@
 #include "Parameters.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace soldra
@@ -50,6 +51,30 @@ struct ParamSnapshot
     }
 };
 
+// The last argument and result of a costly function. A smoothed parameter that has
+// settled gives a bit-identical argument sample after sample, and with it the same
+// result, so the call is skipped without changing a single bit of the output.
+struct Memo
+{
+    template <typename Function>
+    float operator()(float argument, Function&& function)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &argument, sizeof bits);
+        if (! valid || bits != lastBits)
+        {
+            value = function(argument);
+            lastBits = bits;
+            valid = true;
+        }
+        return value;
+    }
+
+    uint32_t lastBits = 0;
+    float value = 0.0f;
+    bool valid = false;
+};
+
 struct TubeState
 {
     float envelope = 0.0f;
@@ -76,6 +101,8 @@ struct ChannelState
     TubeState returnTube;
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
+    Memo inputCoefficient; // exp of the input filter's corner
+    Memo lineCoefficient;  // exp of the anti-alias filters' corner
 };
 
 // One channel's modulation for one sample.
@@ -157,10 +184,16 @@ public:
     float lfoShape(int index, float x) const;
     ChannelModulation channelModulation(int c, float cv);
     float tapModulation(int k, const ChannelModulation& mod) const;
+    static constexpr int ensembleTaps = 6;
+    void tapModulations(const ChannelModulation mods[2], float swing[2][ensembleTaps]) const;
 
     // Valve.cpp
     ValveDrive valveDrive(float driveOffset) const;
     float valveStage(TubeState& state, float x, const ValveDrive& drive) const;
+    // Up to four valves side by side; a lane whose state is nullptr passes x through.
+    static constexpr int valveLanes = 4;
+    void valveStages(TubeState* const states[valveLanes], const float x[valveLanes],
+                     const ValveDrive* const drives[valveLanes], float out[valveLanes]) const;
 
     // InputStage.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
@@ -169,7 +202,8 @@ public:
 
     // BbdLine.cpp
     float baseDelayMs() const;
-    float lineStep(ChannelState& ch, float w, const ChannelModulation& mod);
+    // tapSwing: the six ensemble taps' swings (tapModulations), unused by the other voicings.
+    float lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing = nullptr);
     static float readTap(const ChannelState& ch, float delay);
 
     // ColourMix.cpp
@@ -183,10 +217,13 @@ private:
     void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
     void smoothParameters();
     StereoOut processSample(const float in[2], float cv);
-    float processChannel(int c, float in, float cv, const float feedbackPrev[2], float mixMod[2]);
     void endBlock(int numSamples, EditorFeed& feed);
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
+
+    // Results of costly functions of settled values (see Memo).
+    Memo syncRate, freeRate;
+    mutable Memo delayCurve, fastSine, driftSine, colourCurve, colourCoefficientMemo;
 };
 
 } // namespace soldra

@@ -54,7 +54,11 @@ float Engine::inputStage(ChannelState& ch, float in) const
     }
     fc = std::min(fc, 0.44f * sampleRate);
 
-    ch.inputLowpass += (x - ch.inputLowpass) * (1.0f - std::exp(-6.28318530718f * fc / sampleRate));
+    const float e = ch.inputCoefficient(-6.28318530718f * fc / sampleRate, [](float t) { return std::exp(t); });
+    ch.inputLowpass += (x - ch.inputLowpass) * (1.0f - e);
+    // Below the threshold the saturated copy has no share: x + (tanh - x) * 0 is x.
+    if (m == 0.0f)
+        return x;
     return x + (std::tanh(1.35f * ch.inputLowpass) - x) * m;
 }
 

@@ -13,6 +13,8 @@ namespace
 constexpr float twoPi = 6.28318530718f;
 
 float frac(float x) { return x - std::floor(x); }
+
+float sine(float x) { return std::sin(x); }
 } // namespace
 
 // One linear congruential generator feeds the LFO's random steps and both channels'
@@ -25,8 +27,9 @@ float Engine::nextRandom()
 
 void Engine::clockStep()
 {
-    float rate = blockValues.sync != 0.0f ? std::exp2(blockValues.sync - 4.0f) * block.bpm / 60.0f
-                                          : 0.1f * std::pow(300.0f, params.modFreq);
+    float rate = blockValues.sync != 0.0f
+                     ? syncRate(blockValues.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
+                     : 0.1f * freeRate(params.modFreq, [](float x) { return std::pow(300.0f, x); });
     rate = std::clamp(rate, 0.1f, 30.0f);
 
     lfoPhase += rate / sampleRate;
@@ -60,8 +63,8 @@ ChannelModulation Engine::channelModulation(int c, float cv)
 
     switch ((int) blockValues.cvSource)
     {
-        case 0: v = 0.8f * v + 0.2f * std::sin(twoPi * fastPhase); break;        // dual
-        case 2: v = 0.7f * v + 0.3f * std::sin(twoPi * 0.1f * fastPhase); break; // drift
+        case 0: v = 0.8f * v + 0.2f * fastSine(twoPi * fastPhase, sine); break;          // dual
+        case 2: v = 0.7f * v + 0.3f * driftSine(twoPi * 0.1f * fastPhase, sine); break;  // drift
         case 3: v = randomNow; break;                                           // S & H
         default: break;                                                         // internal
     }
@@ -89,14 +92,37 @@ ChannelModulation Engine::channelModulation(int c, float cv)
     return m;
 }
 
-// Ensemble tap k (0..5): its own LFO phase plus a share of the fast oscillator, or the
-// CV itself for all six taps when "CV In" drives the modulation.
-float Engine::tapModulation(int k, const ChannelModulation& mod) const
+// Ensemble taps: each its own LFO phase plus a share of the fast oscillator, or the CV
+// itself for all six taps when "CV In" drives the modulation. The fast oscillator's six
+// phases are the same for both channels, so their sines are taken once. These sines stay
+// the scalar library's: the vector forms differ by an ulp or two, and the ensemble turns
+// that into timing errors of its six taps that the feedback keeps adding up.
+void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ensembleTaps]) const
 {
     if (block.cvActive)
-        return 1.7f * mod.v;
-    const float o = blockValues[slot::offset1 + k];
-    return 1.7f * lfoShape(block.shapeIndex, frac(mod.p + o)) + 0.35f * std::sin(twoPi * (fastPhase + o));
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < ensembleTaps; ++k)
+                swing[c][k] = 1.7f * mods[c].v;
+        return;
+    }
+
+    for (int k = 0; k < ensembleTaps; ++k)
+    {
+        const float o = blockValues[slot::offset1 + k];
+        const float fast = 0.35f * std::sin(twoPi * (fastPhase + o));
+        for (int c = 0; c < 2; ++c)
+            swing[c][k] = 1.7f * lfoShape(block.shapeIndex, frac(mods[c].p + o)) + fast;
+    }
+}
+
+// One tap's swing, as the line computes it for all six.
+float Engine::tapModulation(int k, const ChannelModulation& mod) const
+{
+    const ChannelModulation mods[2] = { mod, mod };
+    float swing[2][ensembleTaps];
+    tapModulations(mods, swing);
+    return swing[0][k];
 }
 
 } // namespace soldra

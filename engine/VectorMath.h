@@ -1,0 +1,46 @@
+#pragma once
+// The system maths library's single-precision functions, several lanes at a time: glibc's
+// libmvec forms of tanhf, atanf, expf and sinf, four lanes on the x86-64 baseline (SSE2).
+// glibc's math.h declares them only under -ffast-math, which would remove the NaN guards,
+// so they are declared here. Other targets run the scalar functions lane by lane.
+// Every call works on a multiple of four floats.
+
+#include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+extern "C"
+{
+    __m128 _ZGVbN4v_tanhf(__m128);
+    __m128 _ZGVbN4v_atanf(__m128);
+    __m128 _ZGVbN4v_expf(__m128);
+    __m128 _ZGVbN4v_sinf(__m128);
+}
+#endif
+
+namespace soldra::vec
+{
+#if defined(__x86_64__)
+#define SOLDRA_LANES(name, vector, scalar)                                             \
+    inline void name(const float* in, float* out, int n)                               \
+    {                                                                                  \
+        for (int i = 0; i < n; i += 4)                                                 \
+            _mm_storeu_ps(out + i, vector(_mm_loadu_ps(in + i)));                      \
+    }
+#else
+#define SOLDRA_LANES(name, vector, scalar)                                             \
+    inline void name(const float* in, float* out, int n)                               \
+    {                                                                                  \
+        for (int i = 0; i < n; ++i)                                                    \
+            out[i] = scalar(in[i]);                                                    \
+    }
+#endif
+
+SOLDRA_LANES(tanh, _ZGVbN4v_tanhf, std::tanh)
+SOLDRA_LANES(atan, _ZGVbN4v_atanf, std::atan)
+SOLDRA_LANES(exp, _ZGVbN4v_expf, std::exp)
+SOLDRA_LANES(sin, _ZGVbN4v_sinf, std::sin)
+#undef SOLDRA_LANES
+
+} // namespace soldra::vec
