@@ -3,6 +3,7 @@
 // reconstruction, a saturating write into the ring and one (or six) interpolated taps.
 
 #include "Engine.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,9 @@ float Engine::baseDelayMs() const
     return std::clamp(ms, 0.15f, block.maxMs);
 }
 
-float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing)
+// The line runs in two halves so both channels' ring writes can share one tanh pass:
+// lineInput up to the value about to be stored, lineOutput from the stored value on.
+float Engine::lineInput(ChannelState& ch, float w, const ChannelModulation& mod)
 {
     const float ms = std::clamp(delayMs + mod.timeOffsetMs + mod.depthMs, 0.15f, block.maxMs);
     const float target = ms * 0.001f * sampleRate;
@@ -58,8 +61,13 @@ float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod, 
 
     ch.reconstruct += (ch.heldSample - ch.reconstruct) * a;
 
+    return ch.reconstruct + (ch.clockPhase - 0.5f) * n; // saturated by tanh on the way in
+}
+
+float Engine::lineOutput(ChannelState& ch, float stored, const float* tapSwing) const
+{
     const int size = (int) ch.buffer.size();
-    ch.buffer[(size_t) ch.writeIndex] = std::tanh(ch.reconstruct + (ch.clockPhase - 0.5f) * n);
+    ch.buffer[(size_t) ch.writeIndex] = stored;
     if (++ch.writeIndex >= size)
         ch.writeIndex = 0;
 
@@ -75,6 +83,13 @@ float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod, 
         sum += readTap(ch, dk);
     }
     return sum / 6.0f;
+}
+
+float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing)
+{
+    alignas(16) float stored[4] = { lineInput(ch, w, mod), 0.0f, 0.0f, 0.0f };
+    vec::tanh(stored, stored, 4);
+    return lineOutput(ch, stored[0], tapSwing);
 }
 
 // Reads `delay` samples behind the write position, after this sample's write: a delay

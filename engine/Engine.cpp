@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,19 +98,26 @@ Engine::StereoOut Engine::processSample(const float in[2], float cv)
     if (block.mode == 2)
         tapModulations(mods, swing);
 
+    ChannelState* const chans[2] = { &channels[0], &channels[1] };
+    float driven[2];
+    inputStages(chans, in, driven);
+
     ValveDrive drives[2];
+    alignas(16) float stored[4] = {};
+    for (int c = 0; c < 2; ++c)
+    {
+        drives[c] = valveDrive(mods[c].driveOffset);
+        const float feedbackGain = feedbackAmount(mods[c].feedbackOffset, drives[c]);
+        const int source = block.cross ? 1 - c : c;
+        const float w = driven[c] + feedbackGain * feedbackPrev[source];
+        stored[c] = lineInput(channels[c], w, mods[c]);
+    }
+    vec::tanh(stored, stored, 4);
+
     float taps[2], coefficients[2];
     for (int c = 0; c < 2; ++c)
     {
-        ChannelState& ch = channels[c];
-        drives[c] = valveDrive(mods[c].driveOffset);
-        const float feedbackGain = feedbackAmount(mods[c].feedbackOffset, drives[c]);
-
-        const float y = inputStage(ch, in[c]);
-        const int source = block.cross ? 1 - c : c;
-        const float w = y + feedbackGain * feedbackPrev[source];
-
-        taps[c] = lineStep(ch, w, mods[c], swing[c]);
+        taps[c] = lineOutput(channels[c], stored[c], swing[c]);
         coefficients[c] = colourCoefficient(mods[c].colourOffset);
     }
 

@@ -198,12 +198,16 @@ public:
     // InputStage.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
     float inputStage(ChannelState& ch, float in) const;
+    // Both channels' input stages, their saturating tanh in one vector pass.
+    void inputStages(ChannelState* const chans[2], const float in[2], float out[2]) const;
     static float limitReturn(float r);
 
     // BbdLine.cpp
     float baseDelayMs() const;
     // tapSwing: the six ensemble taps' swings (tapModulations), unused by the other voicings.
     float lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing = nullptr);
+    float lineInput(ChannelState& ch, float w, const ChannelModulation& mod);
+    float lineOutput(ChannelState& ch, float stored, const float* tapSwing) const;
     static float readTap(const ChannelState& ch, float delay);
 
     // ColourMix.cpp

@@ -26,46 +26,75 @@ ValveDrive Engine::valveDrive(float driveOffset) const
     return drive;
 }
 
+namespace
+{
+// Four floats with element-wise IEEE arithmetic (GCC/Clang vector extension): each lane
+// computes exactly what the scalar expression computes.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = int32_t __attribute__((vector_size(16)));
+
+Lanes magnitude(Lanes x) { return (Lanes) ((LaneBits) x & 0x7fffffff); }
+} // namespace
+
 void Engine::valveStages(TubeState* const states[valveLanes], const float x[valveLanes],
                          const ValveDrive* const drives[valveLanes], float out[valveLanes]) const
 {
+    static_assert(valveLanes == 4);
     constexpr int steps = 4;
-    const float ke = 30.0f / sampleRate;
-    const TubeState idle;
-    const ValveDrive clean;
 
-    // Per step: the four lanes' drive-tanh arguments, then their four biases.
-    alignas(16) float shaper[steps * 2 * valveLanes];
-    float envelope[valveLanes];
+    // Unused lanes run on a silent, clean valve and are not stored back.
+    Lanes in {}, last {}, envelope {}, stage1 {}, stage2 {}, dc {}, g {}, h {}, b0 {};
     for (int l = 0; l < valveLanes; ++l)
     {
+        const TubeState idle;
+        const ValveDrive clean;
         const TubeState& s = states[l] != nullptr ? *states[l] : idle;
-        const ValveDrive& drive = states[l] != nullptr ? *drives[l] : clean;
-        const float in = states[l] != nullptr ? x[l] : 0.0f;
-        const float dx = in - s.lastInput;
-        float env = s.envelope;
-        for (int j = 1; j <= steps; ++j)
-        {
-            const float u = s.lastInput + dx * (float) j / 4.0f;
-            env += (std::fabs(u) - env) * ke;
-            // The louder the signal, the lower the bias and (with warmth) the drive.
-            const float bj = drive.b0 - 0.08f * env;
-            shaper[(j - 1) * 2 * valveLanes + l] = u * drive.g / (1.0f + 2.0f * params.warmth * env) + bj;
-            shaper[(j - 1) * 2 * valveLanes + valveLanes + l] = bj;
-        }
-        envelope[l] = env;
+        const ValveDrive& d = states[l] != nullptr ? *drives[l] : clean;
+        in[l] = states[l] != nullptr ? x[l] : 0.0f;
+        last[l] = s.lastInput;
+        envelope[l] = s.envelope;
+        stage1[l] = s.stage1;
+        stage2[l] = s.stage2;
+        dc[l] = s.dcState;
+        g[l] = d.g;
+        h[l] = d.h;
+        b0[l] = d.b0;
     }
-    vec::tanh(shaper, shaper, steps * 2 * valveLanes);
 
-    alignas(16) float v[steps * valveLanes], a[steps * valveLanes];
+    // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
+    const float ke = 30.0f / sampleRate;
+    const float warmth2 = 2.0f * params.warmth;
+    const Lanes dx = in - last;
+    Lanes shaper[steps * 2];
+    for (int j = 1; j <= steps; ++j)
+    {
+        const Lanes u = last + dx * (float) j / 4.0f;
+        envelope += (magnitude(u) - envelope) * ke;
+        // The louder the signal, the lower the bias and (with warmth) the drive.
+        const Lanes bj = b0 - 0.08f * envelope;
+        shaper[2 * (j - 1)] = u * g / (1.0f + warmth2 * envelope) + bj;
+        shaper[2 * (j - 1) + 1] = bj;
+    }
+    vec::tanh((const float*) shaper, (float*) shaper, steps * 2 * valveLanes);
+
+    Lanes v[steps], a[steps];
     for (int j = 0; j < steps; ++j)
-        for (int l = 0; l < valveLanes; ++l)
-        {
-            const ValveDrive& drive = states[l] != nullptr ? *drives[l] : clean;
-            v[j * valveLanes + l] = shaper[j * 2 * valveLanes + l] - shaper[j * 2 * valveLanes + valveLanes + l];
-            a[j * valveLanes + l] = drive.h * v[j * valveLanes + l];
-        }
-    vec::atan(a, a, steps * valveLanes);
+    {
+        v[j] = shaper[2 * j] - shaper[2 * j + 1];
+        a[j] = h * v[j];
+    }
+    vec::atan((const float*) a, (float*) a, steps * valveLanes);
+
+    Lanes acc {};
+    for (int j = 0; j < steps; ++j)
+    {
+        stage1 += ((1.0f - 0.12f * v[j]) * a[j] - stage1) * 0.42f;
+        stage2 += (stage1 - stage2) * 0.45f;
+        acc += 0.25f * stage2;
+    }
+    dc += (acc - dc) * 45.0f / sampleRate;
+    const Lanes tube = acc - dc;
+    const Lanes result = in + (tube * params.trim - in) * params.tubeMix;
 
     for (int l = 0; l < valveLanes; ++l)
     {
@@ -75,20 +104,12 @@ void Engine::valveStages(TubeState* const states[valveLanes], const float x[valv
             continue;
         }
         TubeState& s = *states[l];
-        float acc = 0.0f;
-        for (int j = 0; j < steps; ++j)
-        {
-            const float vj = v[j * valveLanes + l];
-            s.stage1 += ((1.0f - 0.12f * vj) * a[j * valveLanes + l] - s.stage1) * 0.42f;
-            s.stage2 += (s.stage1 - s.stage2) * 0.45f;
-            acc += 0.25f * s.stage2;
-        }
         s.envelope = envelope[l];
         s.lastInput = x[l];
-
-        s.dcState += (acc - s.dcState) * 45.0f / sampleRate;
-        const float tube = acc - s.dcState;
-        out[l] = x[l] + (tube * params.trim - x[l]) * params.tubeMix;
+        s.stage1 = stage1[l];
+        s.stage2 = stage2[l];
+        s.dcState = dc[l];
+        out[l] = result[l];
     }
 }
 
