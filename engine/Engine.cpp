@@ -29,6 +29,7 @@ void Engine::prepare(float newSampleRate)
     *this = std::move(fresh);
 
     sampleRate = newSampleRate;
+    wideLanes = vec::hasWideLanes();
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
         ch.buffer.assign(ringSize, 0.0f);

@@ -155,6 +155,9 @@ public:
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults());
     bool paramsReady = false;
 
+    // The valves' vector maths runs eight lanes wide (AVX2) when the processor has it.
+    bool wideLanes = false;
+
     BlockValues blockValues = BlockValues::defaults();
     CvPresence cvPresence;
 

@@ -75,7 +75,7 @@ void Engine::valveStages(TubeState* const states[valveLanes], const float x[valv
         shaper[2 * (j - 1)] = u * g / (1.0f + warmth2 * envelope) + bj;
         shaper[2 * (j - 1) + 1] = bj;
     }
-    vec::tanh((const float*) shaper, (float*) shaper, steps * 2 * valveLanes);
+    vec::tanhWide((const float*) shaper, (float*) shaper, steps * 2 * valveLanes, wideLanes);
 
     Lanes v[steps], a[steps];
     for (int j = 0; j < steps; ++j)
@@ -83,7 +83,7 @@ void Engine::valveStages(TubeState* const states[valveLanes], const float x[valv
         v[j] = shaper[2 * j] - shaper[2 * j + 1];
         a[j] = h * v[j];
     }
-    vec::atan((const float*) a, (float*) a, steps * valveLanes);
+    vec::atanWide((const float*) a, (float*) a, steps * valveLanes, wideLanes);
 
     Lanes acc {};
     for (int j = 0; j < steps; ++j)

@@ -3,7 +3,9 @@
 // libmvec forms of tanhf, atanf, expf and sinf, four lanes on the x86-64 baseline (SSE2).
 // glibc's math.h declares them only under -ffast-math, which would remove the NaN guards,
 // so they are declared here. Other targets run the scalar functions lane by lane.
-// Every call works on a multiple of four floats.
+// Every call works on a multiple of four floats; the `wide` forms take a multiple of eight
+// and, where the processor has AVX2 (checked once, at prepare time), use libmvec's
+// eight-lane forms.
 
 #include <cmath>
 
@@ -16,6 +18,8 @@ extern "C"
     __m128 _ZGVbN4v_atanf(__m128);
     __m128 _ZGVbN4v_expf(__m128);
     __m128 _ZGVbN4v_sinf(__m128);
+    __m256 _ZGVdN8v_tanhf(__m256);
+    __m256 _ZGVdN8v_atanf(__m256);
 }
 #endif
 
@@ -42,5 +46,37 @@ SOLDRA_LANES(atan, _ZGVbN4v_atanf, std::atan)
 SOLDRA_LANES(exp, _ZGVbN4v_expf, std::exp)
 SOLDRA_LANES(sin, _ZGVbN4v_sinf, std::sin)
 #undef SOLDRA_LANES
+
+inline bool hasWideLanes()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__)
+#define SOLDRA_WIDE_LANES(name, vector, narrow)                                        \
+    __attribute__((target("avx2"))) inline void name##Avx2(const float* in, float* out, int n) \
+    {                                                                                  \
+        for (int i = 0; i < n; i += 8)                                                 \
+            _mm256_storeu_ps(out + i, vector(_mm256_loadu_ps(in + i)));                \
+    }                                                                                  \
+    inline void name(const float* in, float* out, int n, bool wide)                    \
+    {                                                                                  \
+        if (wide)                                                                      \
+            name##Avx2(in, out, n);                                                    \
+        else                                                                           \
+            narrow(in, out, n);                                                        \
+    }
+#else
+#define SOLDRA_WIDE_LANES(name, vector, narrow)                                        \
+    inline void name(const float* in, float* out, int n, bool) { narrow(in, out, n); }
+#endif
+
+SOLDRA_WIDE_LANES(tanhWide, _ZGVdN8v_tanhf, tanh)
+SOLDRA_WIDE_LANES(atanWide, _ZGVdN8v_atanf, atan)
+#undef SOLDRA_WIDE_LANES
 
 } // namespace soldra::vec

@@ -57,13 +57,17 @@ rows=(
 )
 
 declare -A ns
-echo "peerbench -i sig.wav -b $block -r $reps -z, 48 kHz stereo noise, ns per sample per channel"
+echo "peerbench -i sig.wav -b $block -r $reps -z, 48 kHz stereo noise, ns per sample per output channel"
 for row in "${rows[@]}"; do
     IFS='|' read -r label flags uri <<< "$row"
     # The default row sends no property at all, so the plug-in runs exactly as loaded.
     [ "$label" = "EMRA default" ] && flags=""
     line=$("$host" -i "$work/sig.wav" -b "$block" -r "$reps" -z $flags "$uri")
-    ns[$label]=$(sed -n 's/.*ns\/smp\/ch=\([0-9.]*\).*/\1/p' <<< "$line")
+    # peerbench divides by every audio input, EMRA's "CV In" included; count the audio
+    # channels that come out instead (inputs x per-input figure / outputs).
+    ns[$label]=$(awk '{ for (i = 1; i <= NF; ++i) { if ($i ~ /^io=/) { split(substr($i, 4), p, /[x\/]/); ins = p[1]; outs = p[2] }
+                                                  if ($i ~ /^ns\/smp\/ch=/) ns = substr($i, 11) }
+                        printf "%.1f", ns * ins / outs }' <<< "$line")
     echo "$line" >&2
 done
 

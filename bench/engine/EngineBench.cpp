@@ -1,9 +1,15 @@
-// Cost of the signal engine in ns per sample per channel: 48 kHz stereo, blocks of 512.
+// Cost of the signal engine in ns per sample per channel: 48 kHz stereo, blocks of 512
+// unless the name says otherwise.
 
 #include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -12,7 +18,13 @@
 namespace
 {
 constexpr float rate = 48000.0f;
-constexpr int blockSize = 512;
+
+struct Setup
+{
+    int blockSize = 512;
+    bool silence = false;   // digital silence in: the idle paths must cost no more
+    bool fourLanes = false; // the valves' vector maths four lanes wide even with AVX2
+};
 
 // CPU time of this thread, so a busy machine does not inflate the figures.
 double threadCpuNs()
@@ -22,19 +34,29 @@ double threadCpuNs()
     return (double) t.tv_sec * 1e9 + (double) t.tv_nsec;
 }
 
-void runEngine(benchmark::State& state, soldra::BlockValues values)
+void runEngine(benchmark::State& state, soldra::BlockValues values, Setup setup = {})
 {
+    const int blockSize = setup.blockSize;
+#if defined(__SSE__)
+    // Flush denormals as the processor does around every block.
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
     auto engine = std::make_unique<soldra::Engine>();
     auto feed = std::make_unique<soldra::EditorFeed>();
     feed->audioScope.reset(9);
     feed->modScope.reset(375);
     engine->prepare(rate);
+    if (setup.fourLanes)
+        engine->wideLanes = false;
 
     // A second of programme material, cycled block by block.
-    std::vector<float> source((size_t) rate);
+    // Both channels are laid out twice over so a block never wraps (no division per sample).
+    const size_t length = (size_t) rate;
+    std::vector<float> source(2 * length + 333);
     for (size_t i = 0; i < source.size(); ++i)
-        source[i] = 0.5f * std::sin(6.2831853f * 220.0f * (float) i / rate)
-                    + 0.2f * std::sin(6.2831853f * 1375.0f * (float) i / rate);
+        source[i] = setup.silence ? 0.0f
+                                  : 0.5f * std::sin(6.2831853f * 220.0f * (float) (i % length) / rate)
+                                        + 0.2f * std::sin(6.2831853f * 1375.0f * (float) (i % length) / rate);
     std::vector<float> left(blockSize), right(blockSize);
     const float* in[2] = { left.data(), right.data() };
     float* out[2] = { left.data(), right.data() };
@@ -44,12 +66,11 @@ void runEngine(benchmark::State& state, soldra::BlockValues values)
     const double start = threadCpuNs();
     for (auto _ : state)
     {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            left[(size_t) i] = source[(position + (size_t) i) % source.size()];
-            right[(size_t) i] = source[(position + (size_t) i + 333) % source.size()];
-        }
-        position = (position + blockSize) % source.size();
+        std::copy_n(source.begin() + (std::ptrdiff_t) position, blockSize, left.begin());
+        std::copy_n(source.begin() + (std::ptrdiff_t) position + 333, blockSize, right.begin());
+        position += (size_t) blockSize;
+        if (position >= length)
+            position -= length;
         engine->process(values, io, *feed);
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
@@ -71,6 +92,12 @@ void VoicingFlanger(benchmark::State& s) { runEngine(s, with([](auto& v) { v.eff
 void VoicingEnsemble(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; })); }
 void Range4096(benchmark::State& s) { runEngine(s, with([](auto& v) { v.range = 1; })); }
 void TubeOutputOnly(benchmark::State& s) { runEngine(s, with([](auto& v) { v.tubePath = 1; })); }
+void DefaultBlock64(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 64 }); }
+void DefaultBlock1(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 1 }); }
+void DefaultSilence(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, true }); }
+void EnsembleSilence(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, true }); }
+void EnsembleBlock64(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 64 }); }
+void DefaultFourLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, true }); }
 
 } // namespace
 
@@ -80,5 +107,11 @@ BENCHMARK(VoicingFlanger);
 BENCHMARK(VoicingEnsemble);
 BENCHMARK(Range4096);
 BENCHMARK(TubeOutputOnly);
+BENCHMARK(DefaultBlock64);
+BENCHMARK(DefaultBlock1);
+BENCHMARK(DefaultSilence);
+BENCHMARK(EnsembleSilence);
+BENCHMARK(EnsembleBlock64);
+BENCHMARK(DefaultFourLanes);
 
 BENCHMARK_MAIN();
