@@ -26,15 +26,8 @@ ValveDrive Engine::valveDrive(float driveOffset) const
     return drive;
 }
 
-namespace
-{
-// Four floats with element-wise IEEE arithmetic (GCC/Clang vector extension): each lane
-// computes exactly what the scalar expression computes.
-using Lanes = float __attribute__((vector_size(16)));
-using LaneBits = int32_t __attribute__((vector_size(16)));
-
-Lanes magnitude(Lanes x) { return (Lanes) ((LaneBits) x & 0x7fffffff); }
-} // namespace
+using vec::Lanes;
+using vec::magnitude;
 
 void Engine::valveStages(TubeState* const states[valveLanes], const float x[valveLanes],
                          const ValveDrive* const drives[valveLanes], float out[valveLanes]) const

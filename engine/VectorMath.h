@@ -8,6 +8,7 @@
 // eight-lane forms.
 
 #include <cmath>
+#include <cstdint>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -25,6 +26,13 @@ extern "C"
 
 namespace soldra::vec
 {
+// Four floats (or ints) with element-wise arithmetic (GCC/Clang vector extension): each
+// lane computes exactly what the same scalar expression computes.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneInts = int32_t __attribute__((vector_size(16)));
+
+inline Lanes magnitude(Lanes x) { return (Lanes) ((LaneInts) x & 0x7fffffff); }
+
 #if defined(__x86_64__)
 #define SOLDRA_LANES(name, vector, scalar)                                             \
     inline void name(const float* in, float* out, int n)                               \
