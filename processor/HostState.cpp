@@ -1,8 +1,9 @@
 #include "HostState.h"
 
-#include "Utf8.h"
+#include "XmlGate.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace emra
 {
@@ -71,10 +72,9 @@ void restoreHostState(juce::AudioProcessorValueTreeState& state, const void* dat
     if (length <= 0)
         return;
     const auto* text = static_cast<const char*>(data) + 8;
-    const auto textSize = (size_t) std::min(length, sizeInBytes - 8);
-    if (! isWellFormedUtf8(text, textSize))
-        return;
-    auto xml = juce::parseXML(juce::String::fromUTF8(text, (int) textSize));
+    // The text ends at its zero byte, as the framework reads it.
+    const auto textSize = strnlen(text, (size_t) std::min(length, sizeInBytes - 8));
+    auto xml = parseOutsideXml(text, textSize);
     if (xml == nullptr || ! isParameterTree(*xml, state))
         return;
     installTree(state, *xml);

@@ -1,14 +1,12 @@
 #include "PresetFile.h"
 
-#include "Utf8.h"
+#include "XmlGate.h"
 
 #include "FactoryPresets.h"
 #include "HostState.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstring>
 
 namespace emra
 {
@@ -40,29 +38,6 @@ std::optional<juce::MemoryBlock> readCapped(const juce::File& file)
     return data;
 }
 
-// Text that is safe to give the parser: UTF-8 without NUL bytes (binary files), few
-// enough tags to bound the parser's recursion, and no DTD (JUCE would expand its entities,
-// which may nest without limit, and would read files a SYSTEM DTD names).
-std::optional<juce::String> presetText(const juce::MemoryBlock& data)
-{
-    auto* bytes = static_cast<const char*>(data.getData());
-    auto size = data.getSize();
-    if (size >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0)
-    {
-        bytes += 3;
-        size -= 3;
-    }
-    if (size == 0 || std::memchr(bytes, 0, size) != nullptr
-        || ! isWellFormedUtf8(bytes, size))
-        return std::nullopt;
-    if (std::count(bytes, bytes + size, '<') > maxPresetFileTags)
-        return std::nullopt;
-
-    auto text = juce::String::fromUTF8(bytes, (int) size);
-    if (text.containsIgnoreCase("<!DOCTYPE"))
-        return std::nullopt;
-    return text;
-}
 } // namespace
 
 juce::File presetFileFor(const juce::File& chosen)
@@ -87,13 +62,8 @@ std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& s
     const auto data = readCapped(file);
     if (! data)
         return std::nullopt;
-    const auto text = presetText(*data);
-    if (! text)
-        return std::nullopt;
-
-    // Parsed from memory: a document read this way cannot pull in other files.
-    juce::XmlDocument document(*text);
-    const auto xml = document.getDocumentElement();
+    // Parsed from memory, through the gate: a document read this way cannot pull in other files.
+    const auto xml = parseOutsideXml(static_cast<const char*>(data->getData()), data->getSize());
     if (xml == nullptr || ! isParameterTree(*xml, state))
         return std::nullopt;
 

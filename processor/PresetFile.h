@@ -3,19 +3,17 @@
 // message thread by the SAVE / LOAD chooser's completion; the caller raises the error box
 // when these report failure.
 
+#include "XmlGate.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 
 namespace emra
 {
-// Preset files come from anywhere, so a file is refused before it is parsed when it is
-// larger than this (a real preset is about 3 KB) ...
-constexpr juce::int64 maxPresetFileBytes = 1 << 20;
-// ... or holds more tags ('<' characters) than this: JUCE's XML parser recurses once per
-// nested element, and the number of tags bounds the nesting whatever shape the file has,
-// malformed or not. A real preset has 41.
-constexpr int maxPresetFileTags = 256;
+// Preset files come from anywhere: one larger than this is not even read (a real preset
+// is about 3 KB); what is read passes the XML gate before it is parsed.
+constexpr juce::int64 maxPresetFileBytes = (juce::int64) maxOutsideXmlBytes;
 
 // The file a save to `chosen` writes: its extension replaced by ".xml" (added when none).
 juce::File presetFileFor(const juce::File& chosen);
@@ -28,7 +26,7 @@ bool savePresetFile(juce::AudioProcessorValueTreeState& state, const juce::File&
 // Reads a preset file and installs its tree: parameters it names take its values, the
 // others keep theirs, and "factoryProgram" is removed (listeners notified). Returns the
 // name to show for it, or nothing, with no parameter changed, when the file cannot be
-// read, is refused (too large, binary, too many tags, has a DTD), is not XML or its root
+// read, is refused by the XML gate, is not XML or its root
 // is not the parameter tree.
 std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& file);
 

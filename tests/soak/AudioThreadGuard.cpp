@@ -13,6 +13,11 @@ thread_local int active = 0;
 thread_local audiothread::Counts counted;
 } // namespace
 
+// Sanitizers bring their own allocator and lock interceptors; counting is left to the
+// normal build there.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#define EMRA_COUNTING 1
+
 extern "C" void* malloc(std::size_t size)
 {
     if (active > 0)
@@ -43,8 +48,19 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
     return next(mutex);
 }
 
+#endif
+
 namespace audiothread
 {
+bool countingAvailable()
+{
+#ifdef EMRA_COUNTING
+    return true;
+#else
+    return false;
+#endif
+}
+
 Guard::Guard() : start(counted) { ++active; }
 Guard::~Guard() { --active; }
 

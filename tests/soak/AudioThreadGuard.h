@@ -27,4 +27,6 @@ private:
 };
 
 Counts totals(); // everything counted so far on this thread
+
+bool countingAvailable(); // false in sanitizer builds, which own malloc and locks
 } // namespace audiothread

@@ -135,6 +135,8 @@ TEST(Soak, HostileHostingKeepsTheOutputFiniteAndBoundedWithoutAllocatingOrLockin
 
 TEST(Soak, TheGuardSeesAllocationsAndLocks)
 {
+    if (! audiothread::countingAvailable())
+        GTEST_SKIP() << "a sanitizer owns malloc and locks in this build";
     audiothread::Guard guard;
     static void* volatile escaped = nullptr; // keeps the compiler from dropping the allocations
     escaped = std::malloc(64);
