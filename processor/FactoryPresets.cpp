@@ -12,35 +12,9 @@ float clamp01(float x) { return x < 0.0f ? 0.0f : std::min(x, 1.0f); }
 
 // The 24 values every named preset shares (they happen to be the parameter defaults; they
 // are written out so that a changed default does not change the presets).
-soldra::BlockValues commonValues()
-{
-    soldra::BlockValues v;
-    v.syncTime = 0.0f;
-    v.imperfection = 0.06f;
-    v.resonance = 0.15f;
-    v.phaseInvert = 1.0f;
-    v.fast = 5.2f;
-    v.offset1 = 1.0f / 7.0f;
-    v.offset2 = 2.0f / 7.0f;
-    v.offset3 = 3.0f / 7.0f;
-    v.offset4 = 4.0f / 7.0f;
-    v.offset5 = 5.0f / 7.0f;
-    v.offset6 = 6.0f / 7.0f;
-    v.bias = 0.12f;
-    v.warmth = 0.35f;
-    v.tubeMix = 0.68f;
-    v.trim = 0.78f;
-    v.cvSource = 0.0f;
-    v.phase = 0.0f;
-    v.stereo = 0.25f;
-    v.target = 0.0f;
-    v.amount = 0.25f;
-    v.tubePath = 0.0f;
-    v.filterPath = 0.0f;
-    v.inLevel = 0.68f;
-    v.dryWet = 0.52f;
-    return v;
-}
+// The values every named preset shares are the parameters' defaults (the taps evenly
+// spread at k/7, the valve and modulation at their starting points).
+soldra::BlockValues commonValues() { return soldra::BlockValues::defaults(); }
 
 soldra::BlockValues namedPreset(const OriginalRow& row)
 {
@@ -69,7 +43,7 @@ soldra::BlockValues generatedPreset(int familyIndex, int sceneIndex)
     const auto sf = (float) sceneIndex;
     const bool ensemble = (int) f.effectMode == 2;
 
-    soldra::BlockValues v;
+    soldra::BlockValues v = soldra::BlockValues::defaults();
     v.delayTime = clamp01(f.delayBase * s.delayFactor);
     v.feedback = clamp01(f.feedbackBase + s.feedbackAdd);
     v.colour = clamp01(f.colourBase + s.colourAdd);
@@ -109,13 +83,7 @@ soldra::BlockValues generatedPreset(int familyIndex, int sceneIndex)
     v.imperfection = familyIndex == 5 ? 0.7f : 0.05f;
     v.inLevel = 0.68f;
     v.trim = 0.78f;
-    v.offset1 = 1.0f / 7.0f;
-    v.offset2 = 2.0f / 7.0f;
-    v.offset3 = 3.0f / 7.0f;
-    v.offset4 = 4.0f / 7.0f;
-    v.offset5 = 5.0f / 7.0f;
-    v.offset6 = 6.0f / 7.0f;
-    return v;
+    return v; // the taps keep their defaults, evenly spread at k/7
 }
 
 bool isGenerated(int id) { return id >= firstGenerated && id <= lastPreset; }
