@@ -4,7 +4,9 @@
 #include "editor/KnobTable.h"
 #include "editor/KnobTexts.h"
 #include "processor/EmraAudioProcessor.h"
+#include "processor/FactoryPresets.h"
 #include "processor/ParameterGesture.h"
+#include "processor/PresetFile.h"
 #include "style/Palette.h"
 
 EmraPanel::EmraPanel(EmraAudioProcessor& p)
@@ -29,13 +31,30 @@ EmraPanel::EmraPanel(EmraAudioProcessor& p)
         knob(spec.group, spec.id, spec.label, spec.min, spec.max, spec.step);
     }
 
+    // The step buttons wrap around the 16 presets the box lists; nothing selected counts
+    // as 0, so ">" starts at the first and "<" at the last.
     addAndMakeVisible(prevButton);
     addAndMakeVisible(nextButton);
+    prevButton.onClick = [this] {
+        const int id = presetBox.getSelectedId();
+        selectPreset(id == 0 ? numListedPresets : ((id + numListedPresets - 2) % numListedPresets) + 1);
+    };
+    nextButton.onClick = [this] {
+        selectPreset((presetBox.getSelectedId() % numListedPresets) + 1);
+    };
+
+    fillPresetBox();
 
     addAndMakeVisible(saveButton);
     addAndMakeVisible(loadButton);
     addAndMakeVisible(presetBox);
+    saveButton.onClick = [this] { file(true); };
+    loadButton.onClick = [this] { file(false); };
     presetBox.setTextWhenNothingSelected("Factory presets");
+    presetBox.onChange = [this] {
+        if (const int id = presetBox.getSelectedId(); id != 0)
+            factory::apply(parameters, id);
+    };
 
     for (int index = 0; index < emra::numKnobs; ++index)
         if (emra::isPresetOnlyKnob(index))
@@ -52,6 +71,66 @@ EmraPanel::~EmraPanel()
     setLookAndFeel(nullptr);
     for (auto& k : knobs)
         k->slider.setLookAndFeel(nullptr);
+}
+
+void EmraPanel::fillPresetBox()
+{
+    presetBox.addSectionHeading("Originals");
+    for (int id = 1; id <= numListedPresets; ++id)
+        presetBox.addItem(juce::String(id) + "  " + factory::originals[(size_t) (id - 1)], id);
+
+    // Show the preset applied last without applying it again. The stored value comes from
+    // host state, so anything that is not one of the listed IDs shows no selection.
+    const double stored = parameters.state.getProperty(factory::programProperty, 0);
+    const int id = (stored >= 1.0 && stored < numListedPresets + 1.0) ? (int) stored : 0;
+    presetBox.setSelectedId(id, juce::dontSendNotification);
+}
+
+// Selecting with a synchronous notification applies the preset before the click returns.
+void EmraPanel::selectPreset(int id)
+{
+    presetBox.setSelectedId(id, juce::sendNotificationSync);
+}
+
+void EmraPanel::file(bool save)
+{
+    chooser = std::make_unique<juce::FileChooser>("Preset", juce::File(), "*.xml");
+    using Browser = juce::FileBrowserComponent;
+    const int chooserFlags = save ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+                                   : Browser::openMode | Browser::canSelectFiles;
+    chooser->launchAsync(chooserFlags, [panel = SafePointer<EmraPanel>(this), save](const juce::FileChooser& finished) {
+        presetFileChosen(panel, finished.getResult(), save);
+    });
+}
+
+void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File& chosen, bool save)
+{
+    if (panel == nullptr || chosen == juce::File())
+        return;
+
+    if (save)
+    {
+        if (! emra::savePresetFile(panel->parameters, chosen))
+            juce::AlertWindow::showAsync(presetFileErrorBox(), static_cast<juce::ModalComponentManager::Callback*>(nullptr));
+        return;
+    }
+
+    if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
+        panel->presetLoaded(*name);
+    else
+        juce::AlertWindow::showAsync(presetFileErrorBox(), static_cast<juce::ModalComponentManager::Callback*>(nullptr));
+}
+
+// The box names the loaded file and lets go of the factory preset, without applying one.
+void EmraPanel::presetLoaded(const juce::String& name)
+{
+    presetBox.setTextWhenNothingSelected(name);
+    presetBox.setSelectedId(0, juce::dontSendNotification);
+}
+
+juce::MessageBoxOptions EmraPanel::presetFileErrorBox()
+{
+    return juce::MessageBoxOptions::makeOptionsOk(juce::MessageBoxIconType::WarningIcon, "EMRA", "Preset file error");
 }
 
 float EmraPanel::raw(const char* id) const

@@ -52,8 +52,9 @@ public:
     std::vector<std::unique_ptr<Knob>> knobs;
     juce::OwnedArray<juce::TextButton> tabs;
 
-    // Preset controls: placed and drawn here; their onChange / onClick are wired by the
-    // preset code (left unset by the panel).
+    // Preset controls: the factory box with its step buttons, and SAVE / LOAD for preset files.
+    // The box lists the first 16 factory presets (IDs 1..16).
+    static constexpr int numListedPresets = 16;
     juce::ComboBox presetBox;
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };
@@ -67,11 +68,26 @@ public:
     // Runs one tick of the 40 ms refresh (public so that tests can step it).
     void timerCallback() override;
 
+    // Opens the preset file chooser (SAVE: save == true, LOAD: false), replacing the one
+    // kept from the last click.
+    void file(bool save);
+
+    // What the chooser's completion does with the chosen file: saves or loads it through
+    // `panel`, or nothing when the panel has gone or the file is empty (cancelled). A file
+    // that cannot be written or read raises the error box.
+    static void presetFileChosen(juce::Component::SafePointer<EmraPanel> panel, const juce::File& chosen, bool save);
+
+    // The one warning box for a preset file that cannot be written or read.
+    static juce::MessageBoxOptions presetFileErrorBox();
+
 private:
     void knob(int group, const juce::String& id, const juce::String& label, float min, float max, float step);
     void tab(const juce::String& name);
     void racks();
     void showStages();
+    void fillPresetBox();
+    void selectPreset(int id);
+    void presetLoaded(const juce::String& name);
     float raw(const char* id) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraPanel)

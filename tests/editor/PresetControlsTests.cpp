@@ -1,0 +1,526 @@
+// The preset controls of the real editor: the box's contents, the step buttons, the
+// stored preset shown at opening, and the file chooser's completion (save, load, the
+// error box, cancelling, a panel that has gone). Last, the preset files the build puts
+// into the bundle.
+#include "editor/EmraAudioProcessorEditor.h"
+#include "processor/EmraAudioProcessor.h"
+#include "processor/FactoryPresets.h"
+#include "processor/PresetFile.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <memory>
+#include <vector>
+
+namespace juce::detail
+{
+// The framework's own message pump step (Linux); false when nothing is pending.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace
+{
+using soldra::engineOrderIds;
+
+void deliverPendingMessages()
+{
+    for (int i = 0; i < 100000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+// What the host hears of the parameters: gesture starts and value changes by host index.
+struct HostRecorder : juce::AudioProcessorListener
+{
+    std::vector<int> gestures;
+    int values = 0;
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++values; }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { gestures.push_back(index); }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override {}
+    void clear() { gestures.clear(), values = 0; }
+};
+
+// The error box and the framework's own file dialog are real top-level windows. A host
+// owns the X error handler and keeps going on errors; the test binary has none, so Xlib's
+// default would end the run on the first one, and a bare Xvfb without a window manager
+// gives one (JUCE reads a window's WM_STATE, which only a window manager creates).
+void ignoreXErrorsLikeAHost()
+{
+    using Handler = int (*)(void*, void*);
+    static void* xlib = dlopen("libX11.so.6", RTLD_NOW);
+    if (xlib == nullptr)
+        return;
+    if (auto* setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetErrorHandler")))
+        setHandler([](void*, void*) { return 0; });
+}
+
+template <typename Type>
+std::vector<Type*> modalComponentsOfType()
+{
+    std::vector<Type*> found;
+    auto* modal = juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal->getNumModalComponents(); ++i)
+        if (auto* component = dynamic_cast<Type*>(modal->getModalComponent(i)))
+            found.push_back(component);
+    return found;
+}
+
+template <typename Type>
+Type* findDescendant(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* match = dynamic_cast<Type*>(child))
+            return match;
+        if (auto* match = findDescendant<Type>(*child))
+            return match;
+    }
+    return nullptr;
+}
+
+void closeModalWindows()
+{
+    auto* modal = juce::ModalComponentManager::getInstance();
+    for (int i = modal->getNumModalComponents(); --i >= 0;)
+        if (auto* component = modal->getModalComponent(i))
+            component->exitModalState(0);
+    deliverPendingMessages();
+}
+
+class PresetControls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ignoreXErrorsLikeAHost();
+        processor = std::make_unique<EmraAudioProcessor>();
+        processor->prepareToPlay(48000.0, 256);
+        processor->addListener(&recorder);
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("emra-preset-controls", "", false);
+        ASSERT_TRUE(folder.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        closeModalWindows();
+        editor.reset();
+        deliverPendingMessages();
+        processor->removeListener(&recorder);
+        processor.reset();
+        folder.deleteRecursively();
+    }
+
+    void openEditor()
+    {
+        editor = std::make_unique<EmraAudioProcessorEditor>(*processor);
+        deliverPendingMessages();
+    }
+
+    EmraPanel& panel() { return editor->panel; }
+    juce::ComboBox& box() { return panel().presetBox; }
+    juce::ValueTree tree() { return processor->parameterState.state; }
+
+    float raw(const char* id) { return processor->parameterState.getRawParameterValue(id)->load(); }
+    void setFromHost(const char* id, float value)
+    {
+        auto* p = processor->parameterState.getParameter(id);
+        p->setValueNotifyingHost(p->convertTo0to1(value));
+    }
+    std::vector<float> allValues()
+    {
+        std::vector<float> values;
+        for (const char* id : engineOrderIds)
+            values.push_back(raw(id));
+        return values;
+    }
+
+    std::vector<int> engineOrderIndices()
+    {
+        std::vector<int> indices;
+        for (const char* id : engineOrderIds)
+            indices.push_back(processor->parameterState.getParameter(id)->getParameterIndex());
+        return indices;
+    }
+
+    // Checks that exactly one application of preset `id` has just reached the host.
+    void expectApplied(int id)
+    {
+        EXPECT_EQ(recorder.gestures, engineOrderIndices()) << "preset " << id;
+        EXPECT_EQ((int) tree()[factory::programProperty], id);
+        EmraAudioProcessor reference;
+        factory::apply(reference.parameterState, id);
+        for (const char* parameterId : engineOrderIds)
+            EXPECT_EQ(raw(parameterId), reference.parameterState.getRawParameterValue(parameterId)->load())
+                << "preset " << id << ", " << parameterId;
+    }
+
+    void chosen(const juce::File& file, bool save)
+    {
+        EmraPanel::presetFileChosen(&panel(), file, save);
+        deliverPendingMessages();
+    }
+
+    juce::File presetFile(const juce::String& name, int factoryId)
+    {
+        EmraAudioProcessor source;
+        factory::apply(source.parameterState, factoryId);
+        const auto file = folder.getChildFile(name);
+        EXPECT_TRUE(emra::savePresetFile(source.parameterState, file));
+        return file;
+    }
+
+    std::unique_ptr<EmraAudioProcessor> processor;
+    std::unique_ptr<EmraAudioProcessorEditor> editor;
+    HostRecorder recorder;
+    juce::File folder;
+};
+
+TEST_F(PresetControls, BoxListsTheSixteenOriginalsUnderOneHeading)
+{
+    openEditor();
+
+    juce::PopupMenu::MenuItemIterator items(*box().getRootMenu());
+    ASSERT_TRUE(items.next());
+    EXPECT_TRUE(items.getItem().isSectionHeader);
+    EXPECT_EQ(items.getItem().text, "Originals");
+
+    ASSERT_EQ(box().getNumItems(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(box().getItemId(i), i + 1);
+        EXPECT_EQ(box().getItemText(i), juce::String(i + 1) + "  " + factory::originals[(size_t) i]);
+    }
+    EXPECT_EQ(box().getItemText(0), "1  Tape drift");
+    EXPECT_EQ(box().getItemText(15), "16  Valve bus / Wide");
+
+    EXPECT_EQ(box().getSelectedId(), 0);
+    EXPECT_EQ(box().getTextWhenNothingSelected(), "Factory presets");
+    EXPECT_FALSE(tree().hasProperty(factory::programProperty));
+}
+
+TEST_F(PresetControls, StepButtonsWrapAndApplyBeforeTheClickReturns)
+{
+    struct Step
+    {
+        int from;
+        bool next;
+        int to;
+    };
+    const Step steps[] = {
+        { 0, true, 1 },  { 0, false, 16 }, { 16, true, 1 },
+        { 1, false, 16 }, { 5, true, 6 },  { 5, false, 4 },
+    };
+    openEditor();
+    for (const auto& step : steps)
+    {
+        box().setSelectedId(step.from, juce::dontSendNotification);
+        recorder.clear();
+        auto& button = step.next ? panel().nextButton : panel().prevButton;
+        button.onClick();
+
+        SCOPED_TRACE(testing::Message() << step.from << (step.next ? " >" : " <"));
+        EXPECT_EQ(box().getSelectedId(), step.to);
+        expectApplied(step.to);
+    }
+}
+
+TEST_F(PresetControls, ClickingTheRealButtonsStepsToo)
+{
+    openEditor();
+    panel().nextButton.triggerClick();
+    panel().nextButton.triggerClick();
+    deliverPendingMessages();
+    EXPECT_EQ(box().getSelectedId(), 2);
+    panel().prevButton.triggerClick();
+    deliverPendingMessages();
+    EXPECT_EQ(box().getSelectedId(), 1);
+    EXPECT_EQ(recorder.gestures.size(), 3u * 38u);
+}
+
+TEST_F(PresetControls, ChoosingAnItemAppliesItOnceAndChoosingItAgainAppliesNothing)
+{
+    openEditor();
+    // What the popup does with the item the user picks.
+    box().setSelectedId(3);
+    deliverPendingMessages();
+    expectApplied(3);
+
+    setFromHost("feedback", 0.1f);
+    recorder.clear();
+    box().setSelectedId(3);
+    deliverPendingMessages();
+    EXPECT_TRUE(recorder.gestures.empty());
+    EXPECT_NEAR(raw("feedback"), 0.1f, 1.0e-6f);
+    EXPECT_EQ(box().getSelectedId(), 3) << "a knob edit keeps the preset shown";
+}
+
+TEST_F(PresetControls, OpeningShowsTheStoredPresetWithoutTouchingAParameter)
+{
+    struct Stored
+    {
+        juce::var program; // void: no property
+        int selected;
+    };
+    const Stored cases[] = {
+        { 5, 5 },  { 16, 16 }, { 1, 1 },  { juce::var(), 0 }, { 20, 0 }, { 152, 0 },
+        { 0, 0 },  { -3, 0 },  { "7", 7 }, { "x", 0 },        { 1.0e300, 0 },
+    };
+    for (const auto& stored : cases)
+    {
+        SCOPED_TRACE(stored.program.toString());
+        factory::apply(processor->parameterState, 5);
+        setFromHost("feedback", 0.1f); // a knob moved after the preset
+        if (stored.program.isVoid())
+            tree().removeProperty(factory::programProperty, nullptr);
+        else
+            tree().setProperty(factory::programProperty, stored.program, nullptr);
+        const auto before = allValues();
+        recorder.clear();
+
+        openEditor();
+        EXPECT_EQ(box().getSelectedId(), stored.selected);
+        EXPECT_EQ(box().getText(), stored.selected == 0 ? "" : box().getItemText(stored.selected - 1));
+        EXPECT_EQ(allValues(), before);
+        EXPECT_EQ(recorder.values, 0);
+        EXPECT_TRUE(recorder.gestures.empty());
+        editor.reset();
+    }
+}
+
+TEST_F(PresetControls, UnlistedStoredPresetShowsTheNoSelectionTextAndNextStartsAtOne)
+{
+    tree().setProperty(factory::programProperty, 20, nullptr);
+    openEditor();
+    EXPECT_EQ(box().getSelectedId(), 0);
+    EXPECT_EQ(box().getTextWhenNothingSelected(), "Factory presets");
+
+    panel().nextButton.onClick();
+    EXPECT_EQ(box().getSelectedId(), 1);
+    expectApplied(1);
+}
+
+TEST_F(PresetControls, LoadingAFileNamesItInTheBoxAndLetsGoOfTheFactoryPreset)
+{
+    const auto night = presetFile("Night.xml", 7);
+    openEditor();
+    panel().nextButton.onClick(); // preset 1, different from the file's values
+    ASSERT_EQ(box().getSelectedId(), 1);
+
+    recorder.clear();
+    chosen(night, false);
+    EXPECT_EQ(box().getTextWhenNothingSelected(), "Night");
+    EXPECT_EQ(box().getSelectedId(), 0);
+    EXPECT_EQ(box().getText(), "");
+    EXPECT_FALSE(tree().hasProperty(factory::programProperty));
+    EXPECT_TRUE(recorder.gestures.empty()) << "no factory preset applied";
+    EXPECT_NEAR(raw("feedback"), 0.73f, 1.0e-6f);
+    EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+
+    recorder.clear();
+    panel().nextButton.onClick();
+    EXPECT_EQ(box().getSelectedId(), 1);
+    expectApplied(1);
+    EXPECT_EQ(box().getTextWhenNothingSelected(), "Night");
+}
+
+TEST_F(PresetControls, SavingWritesTheChosenNameAsXml)
+{
+    openEditor();
+    panel().nextButton.onClick();
+    for (const char* name : { "x", "y.txt" })
+        chosen(folder.getChildFile(name), true);
+
+    for (const char* written : { "x.xml", "y.xml" })
+    {
+        const auto file = folder.getChildFile(written);
+        ASSERT_TRUE(file.existsAsFile()) << written;
+        const auto xml = juce::parseXML(file);
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getTagName(), "PARAMETERS");
+        EXPECT_EQ(xml->getIntAttribute(factory::programProperty), 1);
+    }
+    EXPECT_FALSE(folder.getChildFile("y.txt").exists());
+    EXPECT_EQ(box().getSelectedId(), 1) << "saving keeps the preset shown";
+    EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+}
+
+TEST_F(PresetControls, AFileThatCannotBeReadOrWrittenRaisesOneWarningBoxAndChangesNothing)
+{
+    const auto wrongRoot = folder.getChildFile("wrong.xml");
+    wrongRoot.replaceWithText("<?xml version=\"1.0\"?>\n<parameters_x/>\n");
+    const auto notXml = folder.getChildFile("text.xml");
+    notXml.replaceWithText("just some words");
+    const auto plainFile = folder.getChildFile("plain");
+    plainFile.replaceWithText("a file, not a folder");
+    const auto subfolder = folder.getChildFile("sub.xml");
+    ASSERT_TRUE(subfolder.createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        bool save;
+    };
+    const Case cases[] = {
+        { "wrong root", wrongRoot, false },
+        { "not XML", notXml, false },
+        { "missing", folder.getChildFile("none.xml"), false },
+        { "a folder", subfolder, false },
+        { "folder inside a file", plainFile.getChildFile("x.xml"), true },
+        { "target is a folder", folder.getChildFile("sub"), true },
+    };
+
+    openEditor();
+    panel().nextButton.onClick();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto before = allValues();
+        chosen(c.file, c.save);
+
+        const auto alerts = modalComponentsOfType<juce::AlertWindow>();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->getName(), "EMRA");
+        EXPECT_EQ(alerts[0]->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+        ASSERT_EQ(alerts[0]->getNumButtons(), 1);
+        EXPECT_EQ(alerts[0]->getButton(0)->getButtonText(), "OK");
+        EXPECT_TRUE(alerts[0]->isShowing());
+
+        EXPECT_EQ(allValues(), before);
+        EXPECT_EQ(box().getSelectedId(), 1);
+        EXPECT_EQ(box().getTextWhenNothingSelected(), "Factory presets");
+        EXPECT_EQ((int) tree()[factory::programProperty], 1);
+        closeModalWindows();
+    }
+    EXPECT_EQ(EmraPanel::presetFileErrorBox().getMessage(), "Preset file error");
+    EXPECT_FALSE(plainFile.getChildFile("x.xml").exists());
+}
+
+TEST_F(PresetControls, ACancelledChooserDoesNothing)
+{
+    openEditor();
+    panel().nextButton.onClick();
+    const auto before = allValues();
+    for (bool save : { true, false })
+        chosen(juce::File(), save);
+    EXPECT_EQ(allValues(), before);
+    EXPECT_EQ(box().getSelectedId(), 1);
+    EXPECT_EQ((int) tree()[factory::programProperty], 1);
+    EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFilesAndDirectories, false).isEmpty());
+}
+
+TEST_F(PresetControls, CompletionAfterThePanelHasGoneDoesNothing)
+{
+    const auto night = presetFile("Night.xml", 7);
+    openEditor();
+    juce::Component::SafePointer<EmraPanel> gone(&panel());
+    editor.reset();
+
+    const auto before = allValues();
+    EmraPanel::presetFileChosen(gone, night, false);
+    EmraPanel::presetFileChosen(gone, folder.getChildFile("late"), true);
+    EmraPanel::presetFileChosen(gone, folder.getChildFile("none.xml"), false);
+    deliverPendingMessages();
+    EXPECT_EQ(allValues(), before);
+    EXPECT_FALSE(folder.getChildFile("late.xml").exists());
+    EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+}
+
+TEST_F(PresetControls, EachFileClickOpensANewChooserForPresetXmlFiles)
+{
+    openEditor();
+    EXPECT_EQ(panel().chooser, nullptr);
+
+    panel().saveButton.onClick();
+    auto* first = panel().chooser.get();
+    ASSERT_NE(first, nullptr);
+    deliverPendingMessages();
+
+    // Without zenity or kdialog the framework shows its own dialog, which can be inspected.
+    const bool ownDialog = ! juce::FileChooser::isPlatformDialogAvailable();
+    if (ownDialog)
+    {
+        const auto dialogs = modalComponentsOfType<juce::FileChooserDialogBox>();
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0]->getName(), "Preset");
+        auto* browser = findDescendant<juce::FileBrowserComponent>(*dialogs[0]);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->isSaveMode());
+        EXPECT_TRUE(browser->isFileSuitable(folder.getChildFile("a.xml")));
+        EXPECT_FALSE(browser->isFileSuitable(folder.getChildFile("a.txt")));
+    }
+
+    panel().loadButton.onClick();
+    deliverPendingMessages();
+    ASSERT_NE(panel().chooser, nullptr);
+    EXPECT_NE(panel().chooser.get(), first);
+
+    if (ownDialog)
+    {
+        const auto dialogs = modalComponentsOfType<juce::FileChooserDialogBox>();
+        ASSERT_EQ(dialogs.size(), 1u) << "the first chooser's dialog went with it";
+        EXPECT_EQ(dialogs[0]->getName(), "Preset");
+        auto* browser = findDescendant<juce::FileBrowserComponent>(*dialogs[0]);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_FALSE(browser->isSaveMode());
+        EXPECT_TRUE(browser->isFileSuitable(folder.getChildFile("b.xml")));
+    }
+}
+
+// The bundle built next to this test binary: <build>/EMRA_artefacts/<config>/LV2/EMRA.lv2.
+juce::File builtBundle()
+{
+    const auto build = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+    for (const auto& config : build.getChildFile("EMRA_artefacts").findChildFiles(juce::File::findDirectories, false))
+        if (const auto bundle = config.getChildFile("LV2/EMRA.lv2"); bundle.getChildFile("libEMRA.so").existsAsFile())
+            return bundle;
+    return {};
+}
+
+TEST_F(PresetControls, BundleCarriesTheFurtherPresetsAsFilesThatLoad)
+{
+    const auto bundle = builtBundle();
+    if (bundle == juce::File())
+        GTEST_SKIP() << "no EMRA.lv2 built next to the tests";
+    const auto presets = bundle.getChildFile("presets");
+    ASSERT_TRUE(presets.isDirectory());
+    auto files = presets.findChildFiles(juce::File::findFiles, false, "*.xml");
+    files.sort();
+    ASSERT_EQ(files.size(), 136);
+
+    for (const char* name : { "017 Regeneration.xml", "018 Regeneration - Wide.xml", "024 Fog - Wide.xml",
+                              "025 Tape Slap - Close.xml", "152 Feedback Lab - Tide.xml" })
+        EXPECT_TRUE(presets.getChildFile(name).existsAsFile()) << name;
+
+    openEditor();
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const int id = 17 + i;
+        const auto& file = files.getReference(i);
+        const auto name = file.getFileNameWithoutExtension();
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(name.startsWith(juce::String(id).paddedLeft('0', 3) + " "));
+        EXPECT_TRUE(name.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -"));
+
+        recorder.clear();
+        chosen(file, false);
+        EXPECT_EQ(box().getTextWhenNothingSelected(), name);
+        EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+        EXPECT_FALSE(tree().hasProperty(factory::programProperty));
+
+        // A value read back from text may land one float step away once the parameter
+        // snaps it again (trim, 0 to 1.5 in steps of 0.001).
+        EmraAudioProcessor reference;
+        factory::apply(reference.parameterState, id);
+        for (const char* parameterId : engineOrderIds)
+            EXPECT_NEAR(raw(parameterId), reference.parameterState.getRawParameterValue(parameterId)->load(), 1.0e-6f)
+                << parameterId;
+    }
+}
+} // namespace
