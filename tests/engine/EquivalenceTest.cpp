@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace soldra::test
@@ -84,6 +85,7 @@ struct Case
     bool cv = false;
     float bpm = 120.0f;
     float seconds = 10.0f;
+    bool fourLanes = false; // the vector maths four lanes wide even where AVX2 is there
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -96,6 +98,9 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
     feed->audioScope.reset(9);
     feed->modScope.reset(375);
     engine->prepare(rate);
+    if constexpr (std::is_same_v<EngineType, Engine>)
+        if (c.fourLanes)
+            engine->wideLanes = false;
 
     const int n = std::min((int) in.left.size(), (int) (c.seconds * rate));
     Buffer left(in.left.begin(), in.left.begin() + n), right(in.right.begin(), in.right.begin() + n);
@@ -293,6 +298,15 @@ std::vector<Case> routes()
         v.phaseInvert = 1.0f;
         v.trim = 1.5f;
         cases.push_back(make(std::string("FullFeedbackCross") + voicings[mode], v));
+    }
+
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        BlockValues v = hot();
+        v.effectMode = (float) mode;
+        Case c = make(std::string("FourLanes") + voicings[mode], v);
+        c.fourLanes = true;
+        cases.push_back(std::move(c));
     }
 
     {
