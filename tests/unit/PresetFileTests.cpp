@@ -38,8 +38,9 @@ class PresetFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A name of its own: ctest runs these cases in parallel processes.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("emra-preset-tests", "", false);
+                     .getChildFile("emra-preset-tests-" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory());
     }
 
