@@ -111,14 +111,18 @@ void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File&
     if (save)
     {
         if (! emra::savePresetFile(panel->parameters, chosen))
-            juce::AlertWindow::showAsync(presetFileErrorBox(), static_cast<juce::ModalComponentManager::Callback*>(nullptr));
-        return;
+            showPresetFileError();
     }
-
-    if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
+    else if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
         panel->presetLoaded(*name);
     else
-        juce::AlertWindow::showAsync(presetFileErrorBox(), static_cast<juce::ModalComponentManager::Callback*>(nullptr));
+        showPresetFileError();
+}
+
+// Returns at once: nothing waits for the box, and audio goes on while it is shown.
+void EmraPanel::showPresetFileError()
+{
+    juce::AlertWindow::showAsync(presetFileErrorBox(), static_cast<juce::ModalComponentManager::Callback*>(nullptr));
 }
 
 // The box names the loaded file and lets go of the factory preset, without applying one.

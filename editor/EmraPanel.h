@@ -88,6 +88,7 @@ private:
     void fillPresetBox();
     void selectPreset(int id);
     void presetLoaded(const juce::String& name);
+    static void showPresetFileError();
     float raw(const char* id) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraPanel)
