@@ -19,8 +19,10 @@ extern "C"
     __m128 _ZGVbN4v_atanf(__m128);
     __m128 _ZGVbN4v_expf(__m128);
     __m128 _ZGVbN4v_sinf(__m128);
-    __m256 _ZGVdN8v_tanhf(__m256);
-    __m256 _ZGVdN8v_atanf(__m256);
+    // The eight-lane forms pass __m256 in AVX registers: declared for AVX2 code only, so
+    // both gcc and clang agree on the calling convention (only AVX2 functions call them).
+    __attribute__((target("avx2"))) __m256 _ZGVdN8v_tanhf(__m256);
+    __attribute__((target("avx2"))) __m256 _ZGVdN8v_atanf(__m256);
 }
 #endif
 
