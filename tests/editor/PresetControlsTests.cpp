@@ -100,8 +100,9 @@ protected:
         processor = std::make_unique<EmraAudioProcessor>();
         processor->prepareToPlay(48000.0, 256);
         processor->addListener(&recorder);
+        // A name of its own: ctest runs these cases in parallel processes.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("emra-preset-controls", "", false);
+                     .getChildFile("emra-preset-controls-" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory());
     }
 
