@@ -40,6 +40,12 @@ if [ ! -f "$work/sig.wav" ]; then
     sox -M "$work/nL.wav" "$work/nR.wav" "$work/sig.wav"
     rm -f "$work/nL.wav" "$work/nR.wav"
 fi
+# EMRA has a third audio input, "CV In", and peerbench feeds input i from file channel i
+# (the last one when the file has fewer). A real host feeds an unrouted port silence, so
+# EMRA gets the same noise with a silent third channel: its own LFO and taps then run.
+if [ ! -f "$work/sig-cv-silent.wav" ] || [ "$work/sig.wav" -nt "$work/sig-cv-silent.wav" ]; then
+    sox "$work/sig.wav" "$work/sig-cv-silent.wav" remix 1 2 0
+fi
 
 export LV2_PATH="$bundle:${LV2_PATH:-/usr/lib/lv2:/usr/local/lib/lv2}"
 emra=https://zumbrelix.audio/lv2/EmrA
@@ -57,12 +63,14 @@ rows=(
 )
 
 declare -A ns
-echo "peerbench -i sig.wav -b $block -r $reps -z, 48 kHz stereo noise, ns per sample per output channel"
+echo "peerbench -i sig.wav (EMRA: sig-cv-silent.wav) -b $block -r $reps -z, 48 kHz stereo noise, ns per sample per output channel"
 for row in "${rows[@]}"; do
     IFS='|' read -r label flags uri <<< "$row"
     # The default row sends no property at all, so the plug-in runs exactly as loaded.
     [ "$label" = "EMRA default" ] && flags=""
-    line=$("$host" -i "$work/sig.wav" -b "$block" -r "$reps" -z $flags "$uri")
+    input="$work/sig.wav"
+    [ "$uri" = "$emra" ] && input="$work/sig-cv-silent.wav"
+    line=$("$host" -i "$input" -b "$block" -r "$reps" -z $flags "$uri")
     # peerbench divides by every audio input, EMRA's "CV In" included; count the audio
     # channels that come out instead (inputs x per-input figure / outputs).
     ns[$label]=$(awk '{ for (i = 1; i <= NF; ++i) { if ($i ~ /^io=/) { split(substr($i, 4), p, /[x\/]/); ins = p[1]; outs = p[2] }
