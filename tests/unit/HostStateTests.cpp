@@ -146,3 +146,22 @@ TEST(HostState, PartialOddlyCasedAndOutOfRangeTreesAreTakenAsFarAsTheyMakeSense)
         EXPECT_EQ(xml->getTagName(), "PARAMETERS") << c.what;
     }
 }
+
+TEST(HostState, BlobsFromParametersAtTheirExtremesRoundTrip)
+{
+    for (const float end : { 0.0f, 1.0f })
+    {
+        EmraAudioProcessor source;
+        for (auto* parameter : source.getParameters())
+            parameter->setValueNotifyingHost(end);
+        juce::MemoryBlock block;
+        source.getStateInformation(block);
+
+        EmraAudioProcessor restored;
+        restored.setStateInformation(block.getData(), (int) block.getSize());
+        EXPECT_EQ(allValues(restored), allValues(source)) << "every parameter at " << end;
+        juce::MemoryBlock again;
+        restored.getStateInformation(again);
+        EXPECT_EQ(again, block) << "every parameter at " << end;
+    }
+}
