@@ -4,14 +4,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace
+{
+struct Fixture
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    EmraAudioProcessor processor;
+    juce::TemporaryFile file { ".xml" };
+};
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static EmraAudioProcessor processor;
-    static const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                       .getChildFile("emra-fuzz-" + juce::String(juce::Time::getCurrentTime().toMilliseconds())
-                                                     + "-" + juce::String(juce::Random::getSystemRandom().nextInt()) + ".xml");
-    file.replaceWithData(data, size);
-    emra::loadPresetFile(processor.parameterState, file);
+    // Lives until the process ends: libFuzzer exits from inside its driver, where
+    // static destructors would tear JUCE down in the wrong order.
+    static auto* fixture = new Fixture;
+    fixture->file.getFile().replaceWithData(data, size);
+    emra::loadPresetFile(fixture->processor.parameterState, fixture->file.getFile());
     return 0;
 }
