@@ -53,6 +53,9 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     block.tubePath = (int) values.tubePath;
     block.filterPath = (int) values.filterPath;
     block.cross = values.cross != 0.0f;
+    // Return valves unless output-only, output valves unless return-only.
+    const int returnValves = block.tubePath != 1 ? -1 : 0, outputValves = block.tubePath != 2 ? -1 : 0;
+    block.valvesInPath = vec::LaneInts { returnValves, returnValves, outputValves, outputValves };
     if (block.mode == 1)
     {
         block.maxMs = 10.0f;
@@ -122,16 +125,11 @@ Engine::StereoOut Engine::processSample(const float in[2], float cv)
         coefficients[c] = colourCoefficient(mods[c].colourOffset);
     }
 
-    // Lanes: return valves (unless output-only), then output valves (unless return-only).
-    const bool returnValve = block.tubePath != 1, outputValve = block.tubePath != 2;
-    TubeState* const states[valveLanes] = { returnValve ? &channels[0].returnTube : nullptr,
-                                            returnValve ? &channels[1].returnTube : nullptr,
-                                            outputValve ? &channels[0].outTube : nullptr,
-                                            outputValve ? &channels[1].outTube : nullptr };
-    const float valveIn[valveLanes] = { taps[0], taps[1], taps[0], taps[1] };
-    const ValveDrive* const valveDrives[valveLanes] = { &drives[0], &drives[1], &drives[0], &drives[1] };
-    float valveOut[valveLanes];
-    valveStages(states, valveIn, valveDrives, valveOut);
+    const vec::Lanes valveIn = { taps[0], taps[1], taps[0], taps[1] };
+    const vec::Lanes g = { drives[0].g, drives[1].g, drives[0].g, drives[1].g };
+    const vec::Lanes h = { drives[0].h, drives[1].h, drives[0].h, drives[1].h };
+    const vec::Lanes b0 = { drives[0].b0, drives[1].b0, drives[0].b0, drives[1].b0 };
+    const vec::Lanes valveOut = valveStages(valves, valveIn, block.valvesInPath, g, h, b0);
 
     float wet[2], mixMod[2];
     for (int c = 0; c < 2; ++c)
@@ -231,12 +229,12 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
 
     // Glow follows the envelopes of the valve stages that are in the signal path.
     float envelopes = 0.0f;
-    for (const auto& ch : channels)
+    for (int c = 0; c < 2; ++c)
     {
         if (block.tubePath != 2)
-            envelopes += ch.outTube.envelope;
+            envelopes += valves.envelope[ValveBank::outputLane + c];
         if (block.tubePath != 1)
-            envelopes += ch.returnTube.envelope;
+            envelopes += valves.envelope[ValveBank::returnLane + c];
     }
     feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
 

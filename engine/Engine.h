@@ -10,6 +10,7 @@
 #include "CvPresence.h"
 #include "EditorFeed.h"
 #include "Parameters.h"
+#include "VectorMath.h"
 
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,7 @@ struct Memo
     bool valid = false;
 };
 
+// One valve's state (the single-valve form of ValveBank).
 struct TubeState
 {
     float envelope = 0.0f;
@@ -97,12 +99,18 @@ struct ChannelState
     float outFilter = 0.0f;
     float returnFilter = 0.0f;
     float returnSample = 0.0f; // previous sample's return, in [-1, 1]
-    TubeState outTube;
-    TubeState returnTube;
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
     Memo inputCoefficient; // exp of the input filter's corner
     Memo lineCoefficient;  // exp of the anti-alias filters' corner
+};
+
+// The four valves of a sample side by side, one lane each: the return valves of the left
+// and right channel (lanes 0, 1), then their output valves (lanes 2, 3).
+struct ValveBank
+{
+    static constexpr int returnLane = 0, outputLane = 2;
+    vec::Lanes envelope {}, lastInput {}, stage1 {}, stage2 {}, dcState {};
 };
 
 // One channel's modulation for one sample.
@@ -141,6 +149,7 @@ public:
     // --- state (public so tests can look at it), in the model's order ---
     float modValue = 0.0f;
     ChannelState channels[2];
+    ValveBank valves;
     float sampleRate = 48000.0f;
     float lfoPhase = 0.0f;
     float fastPhase = 0.0f;
@@ -174,6 +183,7 @@ public:
         int filterPath = 0;     // the same three placements
         bool cross = false;     // feedback from the other channel
         bool cvActive = false;  // "CV In" drives the modulation this block
+        vec::LaneInts valvesInPath {}; // the ValveBank lanes the valve placement uses
         float bpm = 120.0f;
         float maxMs = 20.0f;    // the voicing's longest delay
         float spanMs = 19.85f;  // maxMs - 0.15
@@ -193,10 +203,11 @@ public:
     // Valve.cpp
     ValveDrive valveDrive(float driveOffset) const;
     float valveStage(TubeState& state, float x, const ValveDrive& drive) const;
-    // Up to four valves side by side; a lane whose state is nullptr passes x through.
+    // The four valves in one pass on inputs x with per-lane drive terms g, h, b0. Lanes
+    // outside `active` (all bits set: in use) keep their state and pass x through.
     static constexpr int valveLanes = 4;
-    void valveStages(TubeState* const states[valveLanes], const float x[valveLanes],
-                     const ValveDrive* const drives[valveLanes], float out[valveLanes]) const;
+    vec::Lanes valveStages(ValveBank& bank, vec::Lanes x, vec::LaneInts active, vec::Lanes g, vec::Lanes h,
+                           vec::Lanes b0) const;
 
     // InputStage.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;

@@ -29,30 +29,15 @@ ValveDrive Engine::valveDrive(float driveOffset) const
 using vec::Lanes;
 using vec::magnitude;
 
-void Engine::valveStages(TubeState* const states[valveLanes], const float x[valveLanes],
-                         const ValveDrive* const drives[valveLanes], float out[valveLanes]) const
+vec::Lanes Engine::valveStages(ValveBank& bank, Lanes in, vec::LaneInts active, Lanes g, Lanes h, Lanes b0) const
 {
     static_assert(valveLanes == 4);
     constexpr int steps = 4;
 
-    // Unused lanes run on a silent, clean valve and are not stored back.
-    Lanes in {}, last {}, envelope {}, stage1 {}, stage2 {}, dc {}, g {}, h {}, b0 {};
-    for (int l = 0; l < valveLanes; ++l)
-    {
-        const TubeState idle;
-        const ValveDrive clean;
-        const TubeState& s = states[l] != nullptr ? *states[l] : idle;
-        const ValveDrive& d = states[l] != nullptr ? *drives[l] : clean;
-        in[l] = states[l] != nullptr ? x[l] : 0.0f;
-        last[l] = s.lastInput;
-        envelope[l] = s.envelope;
-        stage1[l] = s.stage1;
-        stage2[l] = s.stage2;
-        dc[l] = s.dcState;
-        g[l] = d.g;
-        h[l] = d.h;
-        b0[l] = d.b0;
-    }
+    // The state lives in lanes already, so no gathering: every lane runs, and the ones
+    // not in use are put back as they were.
+    Lanes envelope = bank.envelope, stage1 = bank.stage1, stage2 = bank.stage2, dc = bank.dcState;
+    const Lanes last = bank.lastInput;
 
     // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
     const float ke = 30.0f / sampleRate;
@@ -89,30 +74,31 @@ void Engine::valveStages(TubeState* const states[valveLanes], const float x[valv
     const Lanes tube = acc - dc;
     const Lanes result = in + (tube * params.trim - in) * params.tubeMix;
 
-    for (int l = 0; l < valveLanes; ++l)
-    {
-        if (states[l] == nullptr)
-        {
-            out[l] = x[l];
-            continue;
-        }
-        TubeState& s = *states[l];
-        s.envelope = envelope[l];
-        s.lastInput = x[l];
-        s.stage1 = stage1[l];
-        s.stage2 = stage2[l];
-        s.dcState = dc[l];
-        out[l] = result[l];
-    }
+    using vec::select;
+    bank.envelope = select(active, envelope, bank.envelope);
+    bank.lastInput = select(active, in, bank.lastInput);
+    bank.stage1 = select(active, stage1, bank.stage1);
+    bank.stage2 = select(active, stage2, bank.stage2);
+    bank.dcState = select(active, dc, bank.dcState);
+    return select(active, result, in);
 }
 
 float Engine::valveStage(TubeState& state, float x, const ValveDrive& drive) const
 {
-    TubeState* const states[valveLanes] = { &state, nullptr, nullptr, nullptr };
-    const float in[valveLanes] = { x, 0.0f, 0.0f, 0.0f };
-    const ValveDrive* const drives[valveLanes] = { &drive, &drive, &drive, &drive };
-    float out[valveLanes];
-    valveStages(states, in, drives, out);
+    ValveBank bank;
+    bank.envelope[0] = state.envelope;
+    bank.lastInput[0] = state.lastInput;
+    bank.stage1[0] = state.stage1;
+    bank.stage2[0] = state.stage2;
+    bank.dcState[0] = state.dcState;
+    const Lanes in = { x, 0.0f, 0.0f, 0.0f };
+    const Lanes out = valveStages(bank, in, vec::LaneInts { -1, 0, 0, 0 }, Lanes { drive.g, 1.0f, 1.0f, 1.0f },
+                                  Lanes { drive.h, 1.0f, 1.0f, 1.0f }, Lanes { drive.b0, 0.0f, 0.0f, 0.0f });
+    state.envelope = bank.envelope[0];
+    state.lastInput = bank.lastInput[0];
+    state.stage1 = bank.stage1[0];
+    state.stage2 = bank.stage2[0];
+    state.dcState = bank.dcState[0];
     return out[0];
 }
 

@@ -35,6 +35,12 @@ using LaneInts = int32_t __attribute__((vector_size(16)));
 
 inline Lanes magnitude(Lanes x) { return (Lanes) ((LaneInts) x & 0x7fffffff); }
 
+// Lane by lane: a where the mask lane is all ones, b where it is zero.
+inline Lanes select(LaneInts mask, Lanes a, Lanes b)
+{
+    return (Lanes) (((LaneInts) a & mask) | ((LaneInts) b & ~mask));
+}
+
 #if defined(__x86_64__)
 #define SOLDRA_LANES(name, vector, scalar)                                             \
     inline void name(const float* in, float* out, int n)                               \

@@ -105,8 +105,8 @@ TEST(Meters, GlowCountsOnlyTheValvesInThePath)
         for (const bool lightOutput : { true, false })
         {
             Rig rig;
-            for (auto& ch : rig.engine->channels)
-                (lightOutput ? ch.outTube : ch.returnTube).envelope = 0.2f;
+            for (int c = 0; c < 2; ++c)
+                rig.engine->valves.envelope[(lightOutput ? ValveBank::outputLane : ValveBank::returnLane) + c] = 0.2f;
             BlockValues v = BlockValues::defaults();
             v.tubePath = c.tubePath;
             Buffer empty;
