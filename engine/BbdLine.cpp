@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace soldra
 {
@@ -38,19 +39,28 @@ float Engine::lineInput(ChannelState& ch, float w, const ChannelModulation& mod)
     // The delay glides with a 2 ms time constant and never jumps.
     if (ch.delaySamples == 0.0f)
         ch.delaySamples = target;
-    ch.delaySamples += (target - ch.delaySamples) * std::min(500.0f / sampleRate, 1.0f);
+    ch.delaySamples += (target - ch.delaySamples) * rates.delayGlide;
 
-    // A longer delay means a slower clock: less bandwidth, coarser sampling.
-    const float fclk = ch.delaySamples >= 1.0f ? block.stages * sampleRate / ch.delaySamples
-                                               : block.stages * sampleRate;
-    const float a = 1.0f - ch.lineCoefficient(-twoPi * std::min(0.21f * fclk / sampleRate, 0.43f),
-                                              [](float t) { return std::exp(t); });
+    // A longer delay means a slower clock: less bandwidth, coarser sampling. Both follow
+    // from the delay alone, so a delay that holds still keeps its clock.
+    uint32_t delayBits;
+    std::memcpy(&delayBits, &ch.delaySamples, sizeof delayBits);
+    auto& clock = ch.lineClock;
+    if (! clock.valid || delayBits != clock.delayBits)
+    {
+        const float fclk = ch.delaySamples >= 1.0f ? block.stagesRate / ch.delaySamples : block.stagesRate;
+        clock.a = 1.0f - std::exp(-twoPi * std::min(0.21f * fclk / sampleRate, 0.43f));
+        clock.step = std::min(fclk / sampleRate, 1.0f);
+        clock.delayBits = delayBits;
+        clock.valid = true;
+    }
+    const float a = clock.a;
 
     ch.aa1 += (w - ch.aa1) * a;
     ch.aa2 += (ch.aa1 - ch.aa2) * a;
 
     // Sample the filtered input at the clock edge, interpolated within this sample.
-    const float step = std::min(fclk / sampleRate, 1.0f);
+    const float step = clock.step;
     ch.clockPhase += step;
     if (ch.clockPhase >= 1.0f)
     {

@@ -8,14 +8,18 @@
 
 namespace soldra
 {
-float Engine::colourCoefficient(float colourOffset) const
+float Engine::colourCoefficient(float colourOffset) const { return colourCoefficient(colourOffset, colourCoefficientMemo); }
+
+// A function of the colour alone, so a colour that holds still reuses it.
+float Engine::colourCoefficient(float colourOffset, Memo& memo) const
 {
     const float col = std::clamp(params.colour + colourOffset, 0.0f, 1.0f);
-    if (col > 0.995f)
-        return 1.0f; // fully open: the filter passes its input unchanged
-    const float fc = 18.0f * colourCurve(col, [](float t) { return std::pow(1200.0f, t); });
-    return 1.0f - colourCoefficientMemo(-6.28318530718f * std::min(fc / sampleRate, 0.45f),
-                                        [](float t) { return std::exp(t); });
+    return memo(col, [this](float c) {
+        if (c > 0.995f)
+            return 1.0f; // fully open: the filter passes its input unchanged
+        const float fc = 18.0f * std::pow(1200.0f, c);
+        return 1.0f - std::exp(-6.28318530718f * std::min(fc / sampleRate, 0.45f));
+    });
 }
 
 // Untouched below 0.9, then a tanh knee toward 1. In single precision the knee itself
@@ -55,12 +59,12 @@ Engine::StereoOut Engine::mix(const float wet[2], const float dry[2], const floa
 
 void Engine::updateStatistics(StereoOut out)
 {
-    const double k = 6.667 / (double) sampleRate;
+    const double k = rates.statisticsRate;
     const double l = out.left, r = out.right;
     meanLL += (l * l - meanLL) * k;
     meanRR += (r * r - meanRR) * k;
     meanLR += (l * r - meanLR) * k;
-    outputPeak = std::max({ std::fabs(out.left), std::fabs(out.right), (1.0f - 10.0f / sampleRate) * outputPeak });
+    outputPeak = std::max({ std::fabs(out.left), std::fabs(out.right), rates.peakKeep * outputPeak });
 }
 
 } // namespace soldra

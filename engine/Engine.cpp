@@ -14,7 +14,17 @@ bool isFiniteSample(float x) { return std::fabs(x) <= 3.402823466e38f; } // fals
 float sanitise(float x) { return isFiniteSample(x) ? x : 0.0f; }
 } // namespace
 
-Engine::Engine() = default;
+Engine::Engine() { setRateConstants(); }
+
+// Each exactly as the per-sample expression it replaces computed it.
+void Engine::setRateConstants()
+{
+    rates.glide = std::min(100.0f / sampleRate, 1.0f);
+    rates.delayGlide = std::min(500.0f / sampleRate, 1.0f);
+    rates.envelopeRate = 30.0f / sampleRate;
+    rates.peakKeep = 1.0f - 10.0f / sampleRate;
+    rates.statisticsRate = 6.667 / (double) sampleRate;
+}
 
 void Engine::prepare(float newSampleRate)
 {
@@ -29,6 +39,7 @@ void Engine::prepare(float newSampleRate)
     *this = std::move(fresh);
 
     sampleRate = newSampleRate;
+    setRateConstants();
     wideLanes = vec::hasWideLanes();
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
@@ -53,6 +64,8 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     block.tubePath = (int) values.tubePath;
     block.filterPath = (int) values.filterPath;
     block.cross = values.cross != 0.0f;
+    block.fastStep = values.fast / sampleRate;
+    block.stagesRate = block.stages * sampleRate;
     // Return valves unless output-only, output valves unless return-only.
     const int returnValves = block.tubePath != 1 ? -1 : 0, outputValves = block.tubePath != 2 ? -1 : 0;
     block.valvesInPath = vec::LaneInts { returnValves, returnValves, outputValves, outputValves };
@@ -73,6 +86,11 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     }
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
+
+    // A glide that has reached its target stays there: x + (x - x) * a is x.
+#define SOLDRA_SETTLED(name) && params.name == values.name
+    paramsSettled = paramsReady SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_SETTLED);
+#undef SOLDRA_SETTLED
 }
 
 void Engine::smoothParameters()
@@ -82,7 +100,9 @@ void Engine::smoothParameters()
         params = ParamSnapshot::from(blockValues);
         paramsReady = true;
     }
-    const float a = std::min(100.0f / sampleRate, 1.0f);
+    if (paramsSettled)
+        return;
+    const float a = rates.glide;
 #define SOLDRA_GLIDE(name) params.name = params.name + (blockValues.name - params.name) * a;
     SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_GLIDE)
 #undef SOLDRA_GLIDE
@@ -122,7 +142,7 @@ Engine::StereoOut Engine::processSample(const float in[2], float cv)
     for (int c = 0; c < 2; ++c)
     {
         taps[c] = lineOutput(channels[c], stored[c], swing[c]);
-        coefficients[c] = colourCoefficient(mods[c].colourOffset);
+        coefficients[c] = colourCoefficient(mods[c].colourOffset, channels[c].colourCoefficient);
     }
 
     const vec::Lanes valveIn = { taps[0], taps[1], taps[0], taps[1] };

@@ -101,8 +101,15 @@ struct ChannelState
     float returnSample = 0.0f; // previous sample's return, in [-1, 1]
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
-    Memo inputCoefficient; // exp of the input filter's corner
-    Memo lineCoefficient;  // exp of the anti-alias filters' corner
+    Memo inputCoefficient;  // the input filter's coefficient, by corner frequency
+    Memo colourCoefficient; // the colour filters' coefficient, by colour
+    // The clock of the last delay: the anti-alias filters' coefficient and the clock step.
+    struct LineClock
+    {
+        uint32_t delayBits = 0;
+        bool valid = false;
+        float a = 0.0f, step = 0.0f;
+    } lineClock;
 };
 
 // The four valves of a sample side by side, one lane each: the return valves of the left
@@ -164,6 +171,16 @@ public:
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults());
     bool paramsReady = false;
 
+    // Constants of the sample rate, set with it.
+    struct RateConstants
+    {
+        float glide = 0.0f;          // parameter glide per sample
+        float delayGlide = 0.0f;     // the line's delay glide per sample
+        float envelopeRate = 0.0f;   // the valves' envelope follower
+        float peakKeep = 0.0f;       // output peak hold's fall
+        double statisticsRate = 0.0; // the output statistics' averaging
+    } rates;
+
     // The valves' vector maths runs eight lanes wide (AVX2) when the processor has it.
     bool wideLanes = false;
 
@@ -184,6 +201,8 @@ public:
         bool cross = false;     // feedback from the other channel
         bool cvActive = false;  // "CV In" drives the modulation this block
         vec::LaneInts valvesInPath {}; // the ValveBank lanes the valve placement uses
+        float fastStep = 0.0f;  // the fast oscillator's phase step
+        float stagesRate = 0.0f; // stages x sample rate: the clock of a one-sample delay
         float bpm = 120.0f;
         float maxMs = 20.0f;    // the voicing's longest delay
         float spanMs = 19.85f;  // maxMs - 0.15
@@ -226,6 +245,8 @@ public:
 
     // ColourMix.cpp
     float colourCoefficient(float colourOffset) const;
+    // The same through the channel's memo of the last colour.
+    float colourCoefficient(float colourOffset, Memo& memo) const;
     static float softClip(float out);
     struct StereoOut { float left, right; };
     StereoOut mix(const float wet[2], const float dry[2], const float mixMod[2]) const;
@@ -233,6 +254,7 @@ public:
 
 private:
     void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
+    void setRateConstants();
     void smoothParameters();
     StereoOut processSample(const float in[2], float cv);
     void endBlock(int numSamples, EditorFeed& feed);
@@ -241,7 +263,8 @@ private:
 
     // Results of costly functions of settled values (see Memo).
     Memo syncRate, freeRate;
-    mutable Memo delayCurve, fastSine, driftSine, colourCurve, colourCoefficientMemo;
+    mutable Memo delayCurve, fastSine, driftSine, colourCoefficientMemo;
+    bool paramsSettled = false; // every glide has reached its target
 };
 
 } // namespace soldra

@@ -81,7 +81,7 @@ void Engine::inputStages(ChannelState* const chans[2], const float in[2], float 
         }
         fc = std::min(fc, 0.44f * sampleRate);
 
-        const float e = ch.inputCoefficient(-6.28318530718f * fc / sampleRate, [](float t) { return std::exp(t); });
+        const float e = ch.inputCoefficient(fc, [this](float f) { return std::exp(-6.28318530718f * f / sampleRate); });
         ch.inputLowpass += (x - ch.inputLowpass) * (1.0f - e);
         drive[c] = { x, m };
         saturated[c] = 1.35f * ch.inputLowpass;

@@ -39,7 +39,7 @@ void Engine::clockStep()
         randomPrev = randomNow;
         randomNow = nextRandom();
     }
-    fastPhase = frac(fastPhase + blockValues.fast / sampleRate);
+    fastPhase = frac(fastPhase + block.fastStep);
 }
 
 float Engine::lfoShape(int index, float x) const

@@ -40,7 +40,7 @@ vec::Lanes Engine::valveStages(ValveBank& bank, Lanes in, vec::LaneInts active, 
     const Lanes last = bank.lastInput;
 
     // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
-    const float ke = 30.0f / sampleRate;
+    const float ke = rates.envelopeRate;
     const float warmth2 = 2.0f * params.warmth;
     const Lanes dx = in - last;
     Lanes shaper[steps * 2];
