@@ -24,65 +24,142 @@ float Engine::baseDelayMs() const
     return std::clamp(ms, 0.15f, block.maxMs);
 }
 
-// The line runs in two halves so both channels' ring writes can share one tanh pass:
-// lineInput up to the value about to be stored, lineOutput from the stored value on.
-float Engine::lineInput(ChannelState& ch, float w, const ChannelModulation& mod)
+// The line runs in stages so the two channels can share their vector maths: lineInputs
+// up to the value about to be stored, writeLine, then lineOutput reading the taps.
+void Engine::lineInputs(ChannelState* const chans[2], const float w[2], const ChannelModulation mods[2],
+                        float raw[2])
 {
-    const float ms = std::clamp(delayMs + mod.timeOffsetMs + mod.depthMs, 0.15f, block.maxMs);
-    const float target = ms * 0.001f * sampleRate;
+    float noise[2] = { 0.0f, 0.0f };
+    for (int c = 0; c < 2; ++c)
+    {
+        if (chans[c] == nullptr)
+            continue;
+        ChannelState& ch = *chans[c];
+        const ChannelModulation& mod = mods[c];
+        const float ms = std::clamp(delayMs + mod.timeOffsetMs + mod.depthMs, 0.15f, block.maxMs);
+        const float target = ms * 0.001f * sampleRate;
 
-    // Clock noise, fading out on quiet signals.
-    float n = nextRandom() * blockValues.imperfection * 0.0002f;
-    if (4.0f * std::fabs(w) < 1.0f)
-        n = n * 4.0f * std::fabs(w);
+        // Clock noise, fading out on quiet signals.
+        float n = nextRandom() * blockValues.imperfection * 0.0002f;
+        if (4.0f * std::fabs(w[c]) < 1.0f)
+            n = n * 4.0f * std::fabs(w[c]);
+        noise[c] = n;
 
-    // The delay glides with a 2 ms time constant and never jumps.
-    if (ch.delaySamples == 0.0f)
-        ch.delaySamples = target;
-    ch.delaySamples += (target - ch.delaySamples) * rates.delayGlide;
+        // The delay glides with a 2 ms time constant and never jumps.
+        if (ch.delaySamples == 0.0f)
+            ch.delaySamples = target;
+        ch.delaySamples += (target - ch.delaySamples) * rates.delayGlide;
+    }
 
     // A longer delay means a slower clock: less bandwidth, coarser sampling. Both follow
-    // from the delay alone, so a delay that holds still keeps its clock.
-    uint32_t delayBits;
-    std::memcpy(&delayBits, &ch.delaySamples, sizeof delayBits);
-    auto& clock = ch.lineClock;
-    if (! clock.valid || delayBits != clock.delayBits)
+    // from the delay alone, so a delay that holds still keeps its clock. (The scalar exp
+    // here costs less than libmvec's four-lane one.)
+    for (int c = 0; c < 2; ++c)
     {
+        if (chans[c] == nullptr)
+            continue;
+        ChannelState& ch = *chans[c];
+        uint32_t delayBits;
+        std::memcpy(&delayBits, &ch.delaySamples, sizeof delayBits);
+        auto& clock = ch.lineClock;
+        if (clock.valid && delayBits == clock.delayBits)
+            continue;
         const float fclk = ch.delaySamples >= 1.0f ? block.stagesRate / ch.delaySamples : block.stagesRate;
         clock.a = 1.0f - std::exp(-twoPi * std::min(0.21f * fclk / sampleRate, 0.43f));
         clock.step = std::min(fclk / sampleRate, 1.0f);
         clock.delayBits = delayBits;
         clock.valid = true;
     }
-    const float a = clock.a;
 
-    ch.aa1 += (w - ch.aa1) * a;
-    ch.aa2 += (ch.aa1 - ch.aa2) * a;
-
-    // Sample the filtered input at the clock edge, interpolated within this sample.
-    const float step = clock.step;
-    ch.clockPhase += step;
-    if (ch.clockPhase >= 1.0f)
+    for (int c = 0; c < 2; ++c)
     {
-        ch.clockPhase -= 1.0f;
-        ch.heldSample = ch.aa2 + (ch.aa2Prev - ch.aa2) * ch.clockPhase / step;
+        if (chans[c] == nullptr)
+            continue;
+        ChannelState& ch = *chans[c];
+        const float a = ch.lineClock.a;
+        const float step = ch.lineClock.step;
+
+        ch.aa1 += (w[c] - ch.aa1) * a;
+        ch.aa2 += (ch.aa1 - ch.aa2) * a;
+
+        // Sample the filtered input at the clock edge, interpolated within this sample.
+        ch.clockPhase += step;
+        if (ch.clockPhase >= 1.0f)
+        {
+            ch.clockPhase -= 1.0f;
+            ch.heldSample = ch.aa2 + (ch.aa2Prev - ch.aa2) * ch.clockPhase / step;
+        }
+        ch.aa2Prev = ch.aa2;
+
+        ch.reconstruct += (ch.heldSample - ch.reconstruct) * a;
+
+        raw[c] = ch.reconstruct + (ch.clockPhase - 0.5f) * noise[c]; // saturated by tanh on the way in
     }
-    ch.aa2Prev = ch.aa2;
-
-    ch.reconstruct += (ch.heldSample - ch.reconstruct) * a;
-
-    return ch.reconstruct + (ch.clockPhase - 0.5f) * n; // saturated by tanh on the way in
 }
 
-float Engine::lineOutput(ChannelState& ch, float stored, const float* tapSwing) const
+float Engine::lineInput(ChannelState& ch, float w, const ChannelModulation& mod)
+{
+    ChannelState* const chans[2] = { &ch, nullptr };
+    const float ws[2] = { w, 0.0f };
+    const ChannelModulation mods[2] = { mod, mod };
+    float raw[2];
+    lineInputs(chans, ws, mods, raw);
+    return raw[0];
+}
+
+// The ring takes the value before its tanh; the saturation follows for up to
+// `pendingLimit` values at once, in place, always before a tap can reach them.
+void Engine::writeLine(ChannelState& ch, float raw)
 {
     const int size = (int) ch.buffer.size();
-    ch.buffer[(size_t) ch.writeIndex] = stored;
+    ch.buffer[(size_t) ch.writeIndex] = raw;
     if (++ch.writeIndex >= size)
         ch.writeIndex = 0;
+    ++ch.pendingWrites;
+}
 
+void Engine::saturatePending()
+{
+    static_assert(pendingLimit == 4, "one eight-lane pass holds four values of each channel");
+    alignas(32) float lanes[2 * pendingLimit] = {};
+    for (int c = 0; c < 2; ++c)
+    {
+        const ChannelState& ch = channels[c];
+        const int size = (int) ch.buffer.size();
+        for (int j = 0, i = ch.writeIndex; j < ch.pendingWrites; ++j)
+        {
+            i = i == 0 ? size - 1 : i - 1;
+            lanes[c * pendingLimit + j] = ch.buffer[(size_t) i];
+        }
+    }
+    vec::tanhWide(lanes, lanes, 2 * pendingLimit, wideLanes);
+    for (int c = 0; c < 2; ++c)
+    {
+        ChannelState& ch = channels[c];
+        const int size = (int) ch.buffer.size();
+        for (int j = 0, i = ch.writeIndex; j < ch.pendingWrites; ++j)
+        {
+            i = i == 0 ? size - 1 : i - 1;
+            ch.buffer[(size_t) i] = lanes[c * pendingLimit + j];
+        }
+        ch.pendingWrites = 0;
+    }
+}
+
+// A tap at `delay` reads the two ring positions around it (one further when the wrapped
+// position rounds up); the pending values are the newest, so a delay above their count
+// plus two never touches them.
+float Engine::readLine(ChannelState& ch, float delay)
+{
+    if (! (delay > (float) (ch.pendingWrites + 2)))
+        saturatePending();
+    return readTap(ch, delay);
+}
+
+float Engine::lineOutput(ChannelState& ch, const float* tapSwing)
+{
     if (block.mode != 2)
-        return readTap(ch, ch.delaySamples);
+        return readLine(ch, ch.delaySamples);
 
     // Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing.
     float sum = 0.0f;
@@ -90,16 +167,16 @@ float Engine::lineOutput(ChannelState& ch, float stored, const float* tapSwing) 
     {
         const float dk = (tapSwing[k] * params.cvLevel + 0.65f * (float) k) * 0.001f * sampleRate
                          + ch.delaySamples;
-        sum += readTap(ch, dk);
+        sum += readLine(ch, dk);
     }
     return sum / 6.0f;
 }
 
 float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing)
 {
-    alignas(16) float stored[4] = { lineInput(ch, w, mod), 0.0f, 0.0f, 0.0f };
-    vec::tanh(stored, stored, 4);
-    return lineOutput(ch, stored[0], tapSwing);
+    writeLine(ch, lineInput(ch, w, mod));
+    saturatePending();
+    return lineOutput(ch, tapSwing);
 }
 
 // Reads `delay` samples behind the write position, after this sample's write: a delay

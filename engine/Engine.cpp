@@ -127,21 +127,25 @@ Engine::StereoOut Engine::processSample(const float in[2], float cv)
     inputStages(chans, in, driven);
 
     ValveDrive drives[2];
-    alignas(16) float stored[4] = {};
+    float w[2];
     for (int c = 0; c < 2; ++c)
     {
         drives[c] = valveDrive(mods[c].driveOffset);
         const float feedbackGain = feedbackAmount(mods[c].feedbackOffset, drives[c]);
         const int source = block.cross ? 1 - c : c;
-        const float w = driven[c] + feedbackGain * feedbackPrev[source];
-        stored[c] = lineInput(channels[c], w, mods[c]);
+        w[c] = driven[c] + feedbackGain * feedbackPrev[source];
     }
-    vec::tanh(stored, stored, 4);
+    float raw[2];
+    lineInputs(chans, w, mods, raw);
+    for (int c = 0; c < 2; ++c)
+        writeLine(channels[c], raw[c]);
+    if (channels[0].pendingWrites == pendingLimit)
+        saturatePending();
 
     float taps[2], coefficients[2];
     for (int c = 0; c < 2; ++c)
     {
-        taps[c] = lineOutput(channels[c], stored[c], swing[c]);
+        taps[c] = lineOutput(channels[c], swing[c]);
         coefficients[c] = colourCoefficient(mods[c].colourOffset, channels[c].colourCoefficient);
     }
 
@@ -236,6 +240,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         feed.modScope.push(modValue);
     }
 
+    saturatePending(); // the ring holds saturated values only between blocks
     endBlock(numSamples, feed);
 }
 

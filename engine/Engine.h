@@ -90,6 +90,7 @@ struct ChannelState
 {
     std::vector<float> buffer; // the BBD ring
     int writeIndex = 0;
+    int pendingWrites = 0; // the newest values in the ring still waiting for their tanh
     float aa1 = 0.0f, aa2 = 0.0f;
     float reconstruct = 0.0f;
     float clockPhase = 0.0f;
@@ -239,8 +240,15 @@ public:
     float baseDelayMs() const;
     // tapSwing: the six ensemble taps' swings (tapModulations), unused by the other voicings.
     float lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing = nullptr);
+    // Both channels' input to the line (nullptr: skipped), up to the value before its tanh.
+    void lineInputs(ChannelState* const chans[2], const float w[2], const ChannelModulation mods[2], float raw[2]);
     float lineInput(ChannelState& ch, float w, const ChannelModulation& mod);
-    float lineOutput(ChannelState& ch, float stored, const float* tapSwing) const;
+    // Stores a value before its tanh; saturatePending applies the tanh to every such value.
+    static constexpr int pendingLimit = 4;
+    void writeLine(ChannelState& ch, float raw);
+    void saturatePending();
+    float readLine(ChannelState& ch, float delay);
+    float lineOutput(ChannelState& ch, const float* tapSwing);
     static float readTap(const ChannelState& ch, float delay);
 
     // ColourMix.cpp
