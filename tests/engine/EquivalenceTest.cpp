@@ -86,6 +86,7 @@ struct Case
     float bpm = 120.0f;
     float seconds = 10.0f;
     bool fourLanes = false; // the vector maths four lanes wide even where AVX2 is there
+    float sampleRate = rate;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -97,7 +98,7 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
     auto feed = std::make_unique<EditorFeed>();
     feed->audioScope.reset(9);
     feed->modScope.reset(375);
-    engine->prepare(rate);
+    engine->prepare(c.sampleRate);
     if constexpr (std::is_same_v<EngineType, Engine>)
         if (c.fourLanes)
             engine->wideLanes = false;
@@ -306,6 +307,19 @@ std::vector<Case> routes()
         v.effectMode = (float) mode;
         Case c = make(std::string("FourLanes") + voicings[mode], v);
         c.fourLanes = true;
+        cases.push_back(std::move(c));
+    }
+
+    // A low rate puts the shortest delays within a few samples of the newest ring values.
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        BlockValues v = hot();
+        v.effectMode = (float) mode;
+        v.delayTime = 0.0f;
+        Case c = make(std::string("ShortestDelayAt8kHz") + voicings[mode], v, 100);
+        c.later.delayTime = 0.05f;
+        c.sampleRate = 8000.0f;
+        c.seconds = 3.0f;
         cases.push_back(std::move(c));
     }
 
