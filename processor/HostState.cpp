@@ -1,5 +1,6 @@
 #include "HostState.h"
 
+#include "FactoryPresets.h"
 #include "XmlGate.h"
 
 #include <cmath>
@@ -9,6 +10,43 @@ namespace emra
 {
 namespace
 {
+    // A decimal number as the framework writes one: sign, digits, a point, digits and an
+    // exponent of at most three digits. Anything else (words, "nan", "inf", endless
+    // exponents, which overflow the framework's number reader) is not a value.
+    bool isPlainNumber(const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        if (text.length() > 64)
+            return false;
+        if (*p == '-' || *p == '+')
+            ++p;
+        int digits = 0;
+        while (p.isDigit()) { ++p; ++digits; }
+        if (*p == '.')
+            for (++p; p.isDigit(); ++p)
+                ++digits;
+        if (digits == 0)
+            return false;
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+            if (*p == '-' || *p == '+')
+                ++p;
+            int exponentDigits = 0;
+            while (p.isDigit()) { ++p; ++exponentDigits; }
+            if (exponentDigits == 0 || exponentDigits > 3)
+                return false;
+        }
+        return p.isEmpty();
+    }
+
+    // The preset ID a tree remembers: a whole number of at most nine digits.
+    bool isPlainInteger(const juce::String& text)
+    {
+        const auto digits = text.startsWithChar('-') ? text.substring(1) : text;
+        return digits.isNotEmpty() && digits.length() <= 9 && digits.containsOnly("0123456789");
+    }
+
     // A PARAM child whose value is missing or no finite number is dropped, so that
     // parameter keeps its current value rather than turning NaN or snapping to default.
     bool hasUsableValue(const juce::ValueTree& child)
@@ -16,9 +54,7 @@ namespace
         if (! child.hasType("PARAM") || ! child.hasProperty("value"))
             return false;
         const auto text = child.getProperty("value").toString().trim();
-        if (text.isEmpty() || text.containsIgnoreCase("nan") || text.containsIgnoreCase("inf"))
-            return false;
-        return std::isfinite(text.getDoubleValue());
+        return isPlainNumber(text) && std::isfinite(text.getDoubleValue());
     }
 } // namespace
 
@@ -39,9 +75,18 @@ void installTree(juce::AudioProcessorValueTreeState& state, const juce::XmlEleme
     // writes "PARAMETERS" again.
     juce::ValueTree tree(state.state.getType());
     tree.copyPropertiesFrom(incoming, nullptr);
+    if (tree.hasProperty(factory::programProperty)
+        && ! isPlainInteger(tree[factory::programProperty].toString().trim()))
+        tree.removeProperty(factory::programProperty, nullptr);
+    // One PARAM per parameter of this plug-in: unknown IDs have no effect and are not
+    // kept, and of two children for one ID the first counts.
     for (const auto& child : incoming)
-        if (hasUsableValue(child))
+    {
+        const auto id = child.getProperty("id").toString();
+        if (hasUsableValue(child) && state.getParameter(id) != nullptr
+            && ! tree.getChildWithProperty("id", id).isValid())
             tree.appendChild(child.createCopy(), nullptr);
+    }
 
     // The framework would reset every parameter the tree does not name to its default;
     // those keep their current values instead.

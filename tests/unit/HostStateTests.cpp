@@ -119,6 +119,8 @@ TEST(HostState, PartialOddlyCasedAndOutOfRangeTreesAreTakenAsFarAsTheyMakeSense)
     const juce::String lower = R"(<parameters><PARAM id="feedback" value="0.9"/></parameters>)";
     const juce::String outOfRange = R"(<PARAMETERS><PARAM id="feedback" value="7"/><PARAM id="shape" value="-3"/>)"
                                     R"(<PARAM id="noSuchThing" value="1"/></PARAMETERS>)";
+    const juce::String notNumbers = R"(<PARAMETERS factoryProgram="7e999999999"><PARAM id="feedback" value="0.5e99999999999"/>)"
+                                    R"(<PARAM id="shape" value="two"/><PARAM id="delayTime" value="-1e-3"/></PARAMETERS>)";
     const juce::String notFinite = R"(<PARAMETERS><PARAM id="feedback" value="nan"/><PARAM id="shape" value="inf"/>)"
                                    R"(<PARAM id="delayTime" value="0.1"/></PARAMETERS>)";
     const Case cases[] = {
@@ -128,6 +130,7 @@ TEST(HostState, PartialOddlyCasedAndOutOfRangeTreesAreTakenAsFarAsTheyMakeSense)
         { "length beyond the data", blob(validTree, 100000u), 0.9f, 3.0f, 0.6f },
         { "out of range, unknown id", blob(outOfRange), 1.0f, 0.0f, 0.6f },
         { "non-finite values keep the current ones", blob(notFinite), 0.32f, 0.0f, 0.1f },
+        { "what is no plain number keeps the current value", blob(notNumbers), 0.32f, 0.0f, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -139,6 +142,8 @@ TEST(HostState, PartialOddlyCasedAndOutOfRangeTreesAreTakenAsFarAsTheyMakeSense)
         EXPECT_FLOAT_EQ(value(processor, "delayTime"), c.delayTime) << c.what;
         // The tree keeps its own type and all 38 children whatever the blob held.
         EXPECT_EQ(processor.parameterState.state.getType().toString(), "PARAMETERS") << c.what;
+        const auto program = processor.parameterState.state["factoryProgram"].toString();
+        EXPECT_TRUE(program.isEmpty() || program == "7") << c.what;
         juce::MemoryBlock saved;
         processor.getStateInformation(saved);
         auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
