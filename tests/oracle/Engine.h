@@ -8,7 +8,7 @@
 // width, mix, output gain and soft clip. The stages live in their own files:
 // Modulation.cpp, InputStage.cpp, BbdLine.cpp, Valve.cpp, ColourMix.cpp.
 
-#include "CvPresence.h"
+#include "engine/CvPresence.h" // when "CV In" counts as connected: the same rule as the product
 #include "engine/EditorFeed.h"
 #include "engine/Parameters.h"
 
@@ -134,7 +134,7 @@ public:
     bool paramsReady = false;
 
     BlockValues blockValues = BlockValues::defaults();
-    CvPresence cvPresence;
+    soldra::CvPresence cvPresence;
 
     // Block constants.
     struct BlockConstants
