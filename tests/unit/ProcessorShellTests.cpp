@@ -113,3 +113,51 @@ TEST(ProcessorShell, NonFiniteParameterValuesNeverReachTheAudio)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << "block " << block << " sample " << i;
     }
 }
+
+namespace
+{
+struct FixedTempo : juce::AudioPlayHead
+{
+    std::optional<double> bpm;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm)
+            info.setBpm(*bpm);
+        return info;
+    }
+};
+} // namespace
+
+TEST(ProcessorShell, SyncedDelayFollowsTheHostTempoClampedTo1To999Bpm)
+{
+    // "1/8 beat" on the long line: 60000 / bpm / 8 ms, within 0.15 .. 200 ms.
+    struct Case { const char* what; std::optional<double> bpm; bool hasPlayHead; float delayMs; };
+    const Case cases[] = {
+        { "no play head: 120 bpm", std::nullopt, false, 62.5f },
+        { "a play head without tempo: 120 bpm", std::nullopt, true, 62.5f },
+        { "90 bpm", 90.0, true, 60000.0f / 90.0f / 8.0f },
+        { "5000 bpm clamps to 999", 5000.0, true, 60000.0f / 999.0f / 8.0f },
+        { "0.2 bpm clamps to 1, then the line's 200 ms", 0.2, true, 200.0f },
+    };
+    for (const auto& c : cases)
+    {
+        EmraAudioProcessor processor;
+        FixedTempo playHead;
+        playHead.bpm = c.bpm;
+        if (c.hasPlayHead)
+            processor.setPlayHead(&playHead);
+        for (const auto& [id, value] : { std::pair { "range", 1.0f }, { "syncTime", 4.0f } })
+        {
+            auto* parameter = processor.parameterState.getParameter(id);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        }
+        processor.prepareToPlay(48000, 64);
+        juce::AudioBuffer<float> buffer(2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        EXPECT_NEAR(processor.feed.delayMs.load(), c.delayMs, 1e-3f) << c.what;
+        processor.setPlayHead(nullptr);
+    }
+}
