@@ -65,7 +65,10 @@ void Engine::lineInputs(ChannelState* const chans[2], const float w[2], const Ch
         if (clock.valid && delayBits == clock.delayBits)
             continue;
         const float fclk = ch.delaySamples >= 1.0f ? block.stagesRate / ch.delaySamples : block.stagesRate;
-        clock.a = 1.0f - std::exp(-twoPi * std::min(0.21f * fclk / sampleRate, 0.43f));
+        // The filters' corner stops at its upper limit for all but the longest delays, so
+        // most gliding delays keep the same coefficient.
+        clock.a = clock.coefficient(std::min(0.21f * fclk / sampleRate, 0.43f),
+                                    [](float x) { return 1.0f - std::exp(-twoPi * x); });
         clock.step = std::min(fclk / sampleRate, 1.0f);
         clock.delayBits = delayBits;
         clock.valid = true;
@@ -87,7 +90,9 @@ void Engine::lineInputs(ChannelState* const chans[2], const float w[2], const Ch
         if (ch.clockPhase >= 1.0f)
         {
             ch.clockPhase -= 1.0f;
-            ch.heldSample = ch.aa2 + (ch.aa2Prev - ch.aa2) * ch.clockPhase / step;
+            // A clock at or above the sample rate steps by exactly 1, and x / 1 is x.
+            const float late = (ch.aa2Prev - ch.aa2) * ch.clockPhase;
+            ch.heldSample = ch.aa2 + (step == 1.0f ? late : late / step);
         }
         ch.aa2Prev = ch.aa2;
 

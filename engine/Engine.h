@@ -110,6 +110,7 @@ struct ChannelState
         uint32_t delayBits = 0;
         bool valid = false;
         float a = 0.0f, step = 0.0f;
+        Memo coefficient; // a, by the corner's share of the rate
     } lineClock;
 };
 
