@@ -166,14 +166,29 @@ float Engine::lineOutput(ChannelState& ch, const float* tapSwing)
     if (block.mode != 2)
         return readLine(ch, ch.delaySamples);
 
-    // Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing.
+    // Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing,
+    // placed and interpolated four lanes at a time (lanes 6 and 7 are spare).
+    using vec::Lanes;
+    const Lanes swingLow = { tapSwing[0], tapSwing[1], tapSwing[2], tapSwing[3] };
+    const Lanes swingHigh = { tapSwing[4], tapSwing[5], 0.0f, 0.0f };
+    const Lanes spacingLow = { 0.0f, 0.65f, 0.65f * 2.0f, 0.65f * 3.0f };
+    const Lanes spacingHigh = { 0.65f * 4.0f, 0.65f * 5.0f, 0.0f, 0.0f };
+    const Lanes delays[2] = {
+        (swingLow * params.cvLevel + spacingLow) * 0.001f * sampleRate + ch.delaySamples,
+        (swingHigh * params.cvLevel + spacingHigh) * 0.001f * sampleRate + ch.delaySamples,
+    };
+
+    // As readLine: saturate first if any tap could reach a pending value.
+    const float reach = (float) (ch.pendingWrites + 2);
+    const Lanes reaches = { reach, reach, reach, reach };
+    const vec::LaneInts spareLanes = { 0, 0, -1, -1 };
+    if (! vec::allSet((delays[0] > reaches) & ((delays[1] > reaches) | spareLanes)))
+        saturatePending();
+
+    const Lanes taps[2] = { readTaps(ch, delays[0]), readTaps(ch, delays[1]) };
     float sum = 0.0f;
     for (int k = 0; k < ensembleTaps; ++k)
-    {
-        const float dk = (tapSwing[k] * params.cvLevel + 0.65f * (float) k) * 0.001f * sampleRate
-                         + ch.delaySamples;
-        sum += readLine(ch, dk);
-    }
+        sum += taps[k / 4][k % 4];
     return sum / 6.0f;
 }
 
@@ -200,6 +215,30 @@ float Engine::readTap(const ChannelState& ch, float delay)
     const int i1 = i0 + 1 >= size ? i0 + 1 - size : i0 + 1;
     const float f = rp - (float) whole;
     return ch.buffer[(size_t) i0] + (ch.buffer[(size_t) i1] - ch.buffer[(size_t) i0]) * f;
+}
+
+// readTap for four delays at once, each lane the same arithmetic.
+vec::Lanes Engine::readTaps(const ChannelState& ch, vec::Lanes delay)
+{
+    using vec::LaneInts;
+    using vec::Lanes;
+    using vec::select;
+    const int size = (int) ch.buffer.size();
+    const float top = (float) (size - 2);
+    const Lanes ones = { 1.0f, 1.0f, 1.0f, 1.0f };
+    const Lanes tops = { top, top, top, top };
+    const Lanes d = select(delay < ones, ones, select(tops < delay, tops, delay));
+    Lanes rp = (float) ch.writeIndex - d;
+    rp = select(rp < 0.0f, rp + (float) size, rp);
+    const LaneInts whole = __builtin_convertvector(rp, LaneInts);
+    const LaneInts i0 = vec::selectInts(whole >= size, whole - size, whole);
+    const LaneInts next = i0 + 1;
+    const LaneInts i1 = vec::selectInts(next >= size, next - size, next);
+    const Lanes f = rp - __builtin_convertvector(whole, Lanes);
+    const float* buffer = ch.buffer.data();
+    const Lanes b0 = { buffer[i0[0]], buffer[i0[1]], buffer[i0[2]], buffer[i0[3]] };
+    const Lanes b1 = { buffer[i1[0]], buffer[i1[1]], buffer[i1[2]], buffer[i1[3]] };
+    return b0 + (b1 - b0) * f;
 }
 
 } // namespace soldra

@@ -251,6 +251,7 @@ public:
     float readLine(ChannelState& ch, float delay);
     float lineOutput(ChannelState& ch, const float* tapSwing);
     static float readTap(const ChannelState& ch, float delay);
+    static vec::Lanes readTaps(const ChannelState& ch, vec::Lanes delay); // four readTap at once
 
     // ColourMix.cpp
     float colourCoefficient(float colourOffset) const;

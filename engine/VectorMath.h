@@ -41,6 +41,18 @@ inline Lanes select(LaneInts mask, Lanes a, Lanes b)
     return (Lanes) (((LaneInts) a & mask) | ((LaneInts) b & ~mask));
 }
 
+// Every lane of the mask is all ones.
+inline bool allSet(LaneInts mask)
+{
+#if defined(__x86_64__)
+    return _mm_movemask_ps((__m128) mask) == 0xf;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) == -1;
+#endif
+}
+
+inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & mask) | (b & ~mask); }
+
 #if defined(__x86_64__)
 #define SOLDRA_LANES(name, vector, scalar)                                             \
     inline void name(const float* in, float* out, int n)                               \

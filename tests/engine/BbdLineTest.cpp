@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 namespace soldra::test
 {
 TEST(BbdLine, LongestShortDelayIs960SamplesFromAFreshStart)
@@ -108,6 +111,27 @@ TEST(BbdLine, TapReadsFollowTheWriteOfTheSameSample)
         EXPECT_FLOAT_EQ(Engine::readTap(ch, c.delay), c.value) << c.delay;
     ch.writeIndex = 3; // wraps around the ring
     EXPECT_FLOAT_EQ(Engine::readTap(ch, 10.0f), 57.0f);
+}
+
+// The ensemble reads its taps four at a time; each lane must be the single read, bit for bit.
+TEST(BbdLine, FourTapReadsMatchSingleReads)
+{
+    ChannelState ch;
+    ch.buffer.resize(64);
+    for (size_t i = 0; i < ch.buffer.size(); ++i)
+        ch.buffer[i] = std::sin(0.37f * (float) i);
+    const float delays[] = { 10.0f, 1.0f, 0.2f, 10.5f, 500.0f, 61.99f, 62.0f, 3.3333f, 49.75f, 50.0f, 50.001f, 7.1f };
+    for (const int writeIndex : { 0, 3, 50, 63 })
+    {
+        ch.writeIndex = writeIndex;
+        for (size_t k = 0; k < std::size(delays); k += 4)
+        {
+            const vec::Lanes four = { delays[k], delays[k + 1], delays[k + 2], delays[k + 3] };
+            const vec::Lanes read = Engine::readTaps(ch, four);
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(read[lane], Engine::readTap(ch, four[lane])) << "write " << writeIndex << " delay " << four[lane];
+        }
+    }
 }
 
 TEST(BbdLine, RingHoldsSaturatedValues)
