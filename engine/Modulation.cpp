@@ -2,9 +2,11 @@
 // drift and sample-and-hold sources, the "CV In" override and the routing.
 
 #include "Engine.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace soldra
 {
@@ -107,12 +109,27 @@ void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ense
         return;
     }
 
+    // The twelve tap phases' fractions four lanes at a time (lanes 6 and 7 are spare).
+    float offsets[ensembleTaps];
+    for (int k = 0; k < ensembleTaps; ++k)
+        offsets[k] = blockValues[slot::offset1 + k];
+    alignas(16) float phases[2][8] = {};
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < ensembleTaps; ++k)
+            phases[c][k] = mods[c].p + offsets[k];
+    for (int i = 0; i < 16; i += 4)
+    {
+        vec::Lanes lanes;
+        std::memcpy(&lanes, &phases[0][0] + i, sizeof lanes);
+        lanes = vec::frac(lanes);
+        std::memcpy(&phases[0][0] + i, &lanes, sizeof lanes);
+    }
+
     for (int k = 0; k < ensembleTaps; ++k)
     {
-        const float o = blockValues[slot::offset1 + k];
-        const float fast = 0.35f * std::sin(twoPi * (fastPhase + o));
+        const float fast = 0.35f * std::sin(twoPi * (fastPhase + offsets[k]));
         for (int c = 0; c < 2; ++c)
-            swing[c][k] = 1.7f * lfoShape(block.shapeIndex, frac(mods[c].p + o)) + fast;
+            swing[c][k] = 1.7f * lfoShape(block.shapeIndex, phases[c][k]) + fast;
     }
 }
 

@@ -41,6 +41,17 @@ inline Lanes select(LaneInts mask, Lanes a, Lanes b)
     return (Lanes) (((LaneInts) a & mask) | ((LaneInts) b & ~mask));
 }
 
+// x - floor(x) lane by lane, bit for bit as the scalar expression with std::floor: the
+// truncated value, one lower where that lies above x, the sign of x kept for -0, and x
+// itself from 2^23 up (it is whole there).
+inline Lanes frac(Lanes x)
+{
+    Lanes t = __builtin_convertvector(__builtin_convertvector(x, LaneInts), Lanes);
+    t = select(t > x, t - 1.0f, t);
+    t = (Lanes) ((LaneInts) t | ((LaneInts) x & (-0x7fffffff - 1)));
+    return x - select(magnitude(x) < 8388608.0f, t, x);
+}
+
 // Every lane of the mask is all ones.
 inline bool allSet(LaneInts mask)
 {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
 namespace soldra::test
 {
 namespace
@@ -199,6 +204,28 @@ TEST(Modulation, MixTargetIsClampedToPureWetAndPureDry)
     auto [refL, refR] = reference.render(pureWet, in, in);
     EXPECT_EQ(wetL, refL);
     EXPECT_EQ(wetR, refR);
+}
+
+// The ensemble takes its tap phases' fractions four at a time: each lane must be the
+// scalar x - floor(x), bit for bit (signed zero included).
+TEST(Modulation, FourLaneFractionsMatchTheScalarOnes)
+{
+    const float values[] = { 0.0f, -0.0f, 0.3f, -0.3f, 1.0f, -1.0f, 2.9999998f, 1.25f, 3.0f, -2.5f,
+                             1e-30f, -1e-30f, 8388607.5f, 8388608.0f, -8388609.0f, 3e9f };
+    for (size_t i = 0; i < std::size(values); i += 4)
+    {
+        const vec::Lanes x = { values[i], values[i + 1], values[i + 2], values[i + 3] };
+        const vec::Lanes f = vec::frac(x);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float expected = x[lane] - std::floor(x[lane]);
+            uint32_t a, b;
+            const float got = f[lane];
+            std::memcpy(&a, &got, sizeof a);
+            std::memcpy(&b, &expected, sizeof b);
+            EXPECT_EQ(a, b) << x[lane];
+        }
+    }
 }
 
 } // namespace soldra::test
