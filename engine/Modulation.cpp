@@ -125,11 +125,16 @@ void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ense
         std::memcpy(&phases[0][0] + i, &lanes, sizeof lanes);
     }
 
+    // The sine (lfoShape's default) without the waveform switch per tap.
+    const bool sineShape = block.shapeIndex < 1 || block.shapeIndex > 5;
     for (int k = 0; k < ensembleTaps; ++k)
     {
         const float fast = 0.35f * std::sin(twoPi * (fastPhase + offsets[k]));
         for (int c = 0; c < 2; ++c)
-            swing[c][k] = 1.7f * lfoShape(block.shapeIndex, phases[c][k]) + fast;
+        {
+            const float shape = sineShape ? std::sin(twoPi * phases[c][k]) : lfoShape(block.shapeIndex, phases[c][k]);
+            swing[c][k] = 1.7f * shape + fast;
+        }
     }
 }
 
