@@ -46,10 +46,13 @@ done
 [ -n "$window" ] || fail "jalv's window did not appear"
 
 # Audio through the plug-in: the dummy driver's capture ports into its inputs.
-for _ in $(seq 50); do jack_lsp | grep -q "^EMRA:" && break; sleep 0.1; done
-jack_connect system:capture_1 EMRA:audio_in_1 || fail "cannot connect audio"
-jack_connect system:capture_2 EMRA:audio_in_2 || fail "cannot connect audio"
-jack_connect EMRA:audio_out_1 system:playback_1 || fail "cannot connect audio"
+connect() {
+  for _ in $(seq 50); do jack_connect "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
+  fail "cannot connect $1 to $2"
+}
+connect system:capture_1 EMRA:audio_in_1
+connect system:capture_2 EMRA:audio_in_2
+connect EMRA:audio_out_1 system:playback_1
 pass "jalv runs the plug-in with its editor open"
 
 sleep "$seconds"
@@ -64,12 +67,18 @@ sleep 0.7
 xdotool mousemove $((X + 45)) $((Y + 37)) click 1
 dialog=""
 for _ in $(seq 50); do
-  dialog=$(xdotool search --name '^Save State$' 2>/dev/null | head -1 || true)
+  dialog=$(xdotool search --onlyvisible --name '^Save State$' 2>/dev/null | head -1 || true)
   [ -n "$dialog" ] && break
   sleep 0.1
 done
 [ -n "$dialog" ] || { import -window root /tmp/jalv-state-fail.png 2>/dev/null; fail "jalv's save dialog did not open (window at $X,$Y)"; }
-xdotool windowfocus --sync "$dialog"
+# Focus only takes once the dialog is on screen; until then X refuses it.
+focused=""
+for _ in $(seq 50); do
+  xdotool windowfocus --sync "$dialog" 2>/dev/null && { focused=1; break; }
+  sleep 0.1
+done
+[ -n "$focused" ] || fail "jalv's save dialog never took the focus"
 xdotool type --delay 5 "$work/saved"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 for _ in 1 2 3; do
