@@ -4,6 +4,8 @@
 #include "processor/EmraAudioProcessor.h"
 #include "processor/FactoryPresets.h"
 
+#include "ParameterProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,7 +16,7 @@ using soldra::engineOrderIds;
 using soldra::numParameters;
 using EngineRow = std::array<float, numParameters>;
 
-float value(EmraAudioProcessor& p, const char* id) { return p.parameterState.getRawParameterValue(id)->load(); }
+using probe::value;
 
 // Puts every parameter at one end of its range, so a parameter that a preset forgets to
 // set shows up in one of the two runs.

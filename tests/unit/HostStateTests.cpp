@@ -2,25 +2,15 @@
 // leaving the current state untouched.
 #include "processor/EmraAudioProcessor.h"
 
+#include "ParameterProbe.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-float value(EmraAudioProcessor& p, const char* id) { return p.parameterState.getRawParameterValue(id)->load(); }
-
-void set(EmraAudioProcessor& p, const char* id, float realValue)
-{
-    auto* parameter = p.parameterState.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
-}
-
-std::vector<float> allValues(EmraAudioProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back(value(p, dynamic_cast<juce::RangedAudioParameter*>(parameter)->getParameterID().toRawUTF8()));
-    return values;
-}
+using probe::value;
+using probe::set;
+using probe::allValues;
 
 // A blob as the framework writes it: "VC2!", a length, the text, a zero byte.
 juce::MemoryBlock blob(const juce::String& xmlText, std::optional<uint32_t> lengthField = std::nullopt)

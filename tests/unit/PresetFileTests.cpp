@@ -4,6 +4,8 @@
 #include "processor/FactoryPresets.h"
 #include "processor/PresetFile.h"
 
+#include "ParameterProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,21 +15,9 @@
 
 namespace
 {
-float value(EmraAudioProcessor& p, const char* id) { return p.parameterState.getRawParameterValue(id)->load(); }
-
-void set(EmraAudioProcessor& p, const char* id, float realValue)
-{
-    auto* parameter = p.parameterState.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
-}
-
-std::vector<float> allValues(EmraAudioProcessor& p)
-{
-    std::vector<float> values;
-    for (const char* id : soldra::engineOrderIds)
-        values.push_back(value(p, id));
-    return values;
-}
+using probe::value;
+using probe::set;
+using probe::allValues;
 
 bool hasProgram(EmraAudioProcessor& p) { return p.parameterState.state.hasProperty(factory::programProperty); }
 
