@@ -87,6 +87,12 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
 
+    // The first block starts at its values.
+    if (! paramsReady)
+    {
+        params = ParamSnapshot::from(values);
+        paramsReady = true;
+    }
     // A glide that has reached its target stays there: x + (x - x) * a is x.
 #define SOLDRA_SETTLED(name) && params.name == values.name
     paramsSettled = paramsReady SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_SETTLED);
@@ -95,11 +101,6 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
 
 void Engine::smoothParameters()
 {
-    if (! paramsReady)
-    {
-        params = ParamSnapshot::from(blockValues);
-        paramsReady = true;
-    }
     if (paramsSettled)
         return;
     const float a = rates.glide;
@@ -111,7 +112,7 @@ void Engine::smoothParameters()
 // Both channels run stage by stage, so the four valves can share one vector pass. The
 // channels only meet through the previous sample's returns and the random sequence,
 // whose draws (one per channel, in the line) keep their order.
-Engine::StereoOut Engine::processSample(const float in[2], float cv)
+Engine::StereoOut Engine::processSample(const float in[2], const float driven[2], float cv)
 {
     const float feedbackPrev[2] = { channels[0].returnSample, channels[1].returnSample };
 
@@ -123,8 +124,6 @@ Engine::StereoOut Engine::processSample(const float in[2], float cv)
         tapModulations(mods, swing);
 
     ChannelState* const chans[2] = { &channels[0], &channels[1] };
-    float driven[2];
-    inputStages(chans, in, driven);
 
     ValveDrive drives[2];
     float w[2];
@@ -193,55 +192,79 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         return;
     }
 
-    const float* const* input = io.input;
-    const int lastInput = io.numInputChannels - 1;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        // Read every input of sample i before any output of sample i is written.
-        float inL = lastInput >= 0 ? sanitise(input[0][i]) : 0.0f;
-        float inR = lastInput >= 0 ? sanitise(input[lastInput][i]) : 0.0f;
-        const float cv = io.cv != nullptr ? sanitise(io.cv[i]) : 0.0f;
+        const int n = std::min(chunkSize, numSamples - start);
+        readChunk(io, start, n);
 
-        inputPeak = std::max({ inputPeak, std::fabs(inL), std::fabs(inR) });
-        if (io.cv != nullptr)
-            cvPeak = std::max(cvPeak, std::fabs(cv));
-
-        smoothParameters();
-        clockStep();
-        delayMs = baseDelayMs();
-
-        inL = std::clamp(inL, -8.0f, 8.0f);
-        inR = std::clamp(inR, -8.0f, 8.0f);
-        const float in[2] = { inL, inR };
-
-        const StereoOut out = processSample(in, cv);
-
-        float written;
-        if (io.numOutputChannels == 1)
+        for (int i = 0; i < n; ++i)
         {
-            written = (out.left + out.right) * 0.5f;
-            io.output[0][i] = written;
-            outPeak[0] = std::max(outPeak[0], std::fabs(written));
-        }
-        else
-        {
-            written = out.left;
-            if (io.numOutputChannels >= 2)
+            smoothParameters();
+            clockStep();
+            delayMs = baseDelayMs();
+
+            const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
+            const float driven[2] = { chunk.driven[0][i], chunk.driven[1][i] };
+            const StereoOut out = processSample(in, driven, chunk.cv[i]);
+
+            const int at = start + i;
+            float written;
+            if (io.numOutputChannels == 1)
             {
-                io.output[0][i] = out.left;
-                io.output[1][i] = out.right;
-                outPeak[0] = std::max(outPeak[0], std::fabs(out.left));
-                outPeak[1] = std::max(outPeak[1], std::fabs(out.right));
+                written = (out.left + out.right) * 0.5f;
+                io.output[0][at] = written;
+                outPeak[0] = std::max(outPeak[0], std::fabs(written));
             }
-        }
+            else
+            {
+                written = out.left;
+                if (io.numOutputChannels >= 2)
+                {
+                    io.output[0][at] = out.left;
+                    io.output[1][at] = out.right;
+                    outPeak[0] = std::max(outPeak[0], std::fabs(out.left));
+                    outPeak[1] = std::max(outPeak[1], std::fabs(out.right));
+                }
+            }
 
-        feed.audioScope.push(written);
-        feed.modScope.push(modValue);
+            feed.audioScope.push(written);
+            feed.modScope.push(modValue);
+        }
     }
 
     saturatePending(); // the ring holds saturated values only between blocks
     endBlock(numSamples, feed);
+}
+
+// Reads samples [start, start + n) of every input before any of their outputs is
+// written, so input, CV and output may share host buffers; then runs the input stage.
+void Engine::readChunk(const BlockIO& io, int start, int n)
+{
+    const float* const* input = io.input;
+    const int lastInput = io.numInputChannels - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        const float inL = lastInput >= 0 ? sanitise(input[0][start + i]) : 0.0f;
+        const float inR = lastInput >= 0 ? sanitise(input[lastInput][start + i]) : 0.0f;
+        inputPeak = std::max({ inputPeak, std::fabs(inL), std::fabs(inR) });
+        chunk.dry[0][i] = std::clamp(inL, -8.0f, 8.0f);
+        chunk.dry[1][i] = std::clamp(inR, -8.0f, 8.0f);
+        const float cv = io.cv != nullptr ? sanitise(io.cv[start + i]) : 0.0f;
+        cvPeak = std::max(cvPeak, std::fabs(cv));
+        chunk.cv[i] = cv;
+    }
+
+    // The input level of each sample, gliding exactly as smoothParameters will glide it.
+    float levels[chunkSize];
+    float level = params.inLevel;
+    for (int i = 0; i < n; ++i)
+    {
+        if (! paramsSettled)
+            level = level + (blockValues.inLevel - level) * rates.glide;
+        levels[i] = level;
+    }
+    for (int c = 0; c < 2; ++c)
+        inputStage(channels[c], chunk.dry[c], levels, n, chunk.driven[c]);
 }
 
 void Engine::endBlock(int numSamples, EditorFeed& feed)

@@ -102,7 +102,6 @@ struct ChannelState
     float returnSample = 0.0f; // previous sample's return, in [-1, 1]
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
-    Memo inputCoefficient;  // the input filter's coefficient, by corner frequency
     Memo colourCoefficient; // the colour filters' coefficient, by colour
     // The clock of the last delay: the anti-alias filters' coefficient and the clock step.
     struct LineClock
@@ -233,8 +232,9 @@ public:
     // InputStage.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
     float inputStage(ChannelState& ch, float in) const;
-    // Both channels' input stages, their saturating tanh in one vector pass.
-    void inputStages(ChannelState* const chans[2], const float in[2], float out[2]) const;
+    // The input stage of n <= chunkSize samples at once, at the given input levels.
+    static constexpr int chunkSize = 64;
+    void inputStage(ChannelState& ch, const float* in, const float* level, int n, float* out) const;
     static float limitReturn(float r);
 
     // BbdLine.cpp
@@ -266,10 +266,20 @@ private:
     void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
     void setRateConstants();
     void smoothParameters();
-    StereoOut processSample(const float in[2], float cv);
+    void readChunk(const BlockIO& io, int start, int n);
+    StereoOut processSample(const float in[2], const float driven[2], float cv);
     void endBlock(int numSamples, EditorFeed& feed);
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
+
+    // The input a chunk at a time, read ahead of the per-sample loop: guarded and clamped
+    // (the dry signal), through the input stage, and the CV.
+    struct Chunk
+    {
+        float dry[2][chunkSize];
+        float driven[2][chunkSize];
+        float cv[chunkSize];
+    } chunk;
 
     // Results of costly functions of settled values (see Memo).
     Memo syncRate, freeRate;

@@ -30,34 +30,27 @@ float Engine::feedbackAmount(float feedbackOffset, const ValveDrive& drive) cons
 
 float Engine::inputStage(ChannelState& ch, float in) const
 {
-    ChannelState* const chans[2] = { &ch, nullptr };
-    const float ins[2] = { in, 0.0f };
-    float out[2];
-    inputStages(chans, ins, out);
-    return out[0];
+    const float level = params.inLevel;
+    float out;
+    inputStage(ch, &in, &level, 1, &out);
+    return out;
 }
 
-namespace
+// The input stage hears the input alone, never the feedback, so it runs a chunk ahead of
+// the per-sample loop: the envelope and the filter stay per sample, while the exp of
+// every sample's corner and the tanh of every saturated sample go through the vector
+// maths together.
+void Engine::inputStage(ChannelState& ch, const float* in, const float* level, int n, float* out) const
 {
-// The level-dependent part of the input stage: the driven input x, the share m of the
-// saturated copy and that copy's darkened source, left in ch.inputLowpass.
-struct Drive
-{
-    float x, m;
-};
-} // namespace
+    constexpr int lanes = 16; // whole passes of the widest vector form
+    alignas(64) float shares[chunkSize + lanes];
+    alignas(64) float coefficients[chunkSize + lanes] = {};
+    alignas(64) float saturated[chunkSize + lanes] = {};
+    const int padded = (n + lanes - 1) / lanes * lanes;
 
-void Engine::inputStages(ChannelState* const chans[2], const float in[2], float out[2]) const
-{
-    alignas(16) float saturated[4] = {};
-    Drive drive[2] = { { 0.0f, 0.0f }, { 0.0f, 0.0f } };
-    for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < n; ++i)
     {
-        if (chans[c] == nullptr)
-            continue;
-        ChannelState& ch = *chans[c];
-        const float x = in[c] * params.inLevel * 1.6f;
-
+        const float x = in[i] * level[i] * 1.6f;
         const float r = std::fabs(x) > ch.inputEnvelope ? 520.0f : 9.0f; // attack, release
         ch.inputEnvelope += (std::fabs(x) - ch.inputEnvelope) * r / sampleRate;
 
@@ -80,21 +73,27 @@ void Engine::inputStages(ChannelState* const chans[2], const float in[2], float 
             fc = 20000.0f / (1.0f + 4.0f * s);
         }
         fc = std::min(fc, 0.44f * sampleRate);
+        out[i] = x;
+        shares[i] = m;
+        coefficients[i] = -6.28318530718f * fc / sampleRate;
+    }
+    vec::expWide(coefficients, coefficients, padded, wideLanes);
 
-        const float e = ch.inputCoefficient(fc, [this](float f) { return std::exp(-6.28318530718f * f / sampleRate); });
-        ch.inputLowpass += (x - ch.inputLowpass) * (1.0f - e);
-        drive[c] = { x, m };
-        saturated[c] = 1.35f * ch.inputLowpass;
-        out[c] = x;
+    bool anyShare = false;
+    for (int i = 0; i < n; ++i)
+    {
+        ch.inputLowpass += (out[i] - ch.inputLowpass) * (1.0f - coefficients[i]);
+        saturated[i] = 1.35f * ch.inputLowpass;
+        anyShare = anyShare || shares[i] != 0.0f;
     }
 
     // Below the threshold the saturated copy has no share: x + (tanh - x) * 0 is x.
-    if (drive[0].m == 0.0f && drive[1].m == 0.0f)
+    if (! anyShare)
         return;
-    vec::tanh(saturated, saturated, 4);
-    for (int c = 0; c < 2; ++c)
-        if (drive[c].m != 0.0f)
-            out[c] = drive[c].x + (saturated[c] - drive[c].x) * drive[c].m;
+    vec::tanhWide(saturated, saturated, padded, wideLanes);
+    for (int i = 0; i < n; ++i)
+        if (shares[i] != 0.0f)
+            out[i] = out[i] + (saturated[i] - out[i]) * shares[i];
 }
 
 float Engine::limitReturn(float r) { return std::clamp(r, -1.0f, 1.0f); }

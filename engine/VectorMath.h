@@ -23,6 +23,7 @@ extern "C"
     // both gcc and clang agree on the calling convention (only AVX2 functions call them).
     __attribute__((target("avx2"))) __m256 _ZGVdN8v_tanhf(__m256);
     __attribute__((target("avx2"))) __m256 _ZGVdN8v_atanf(__m256);
+    __attribute__((target("avx2"))) __m256 _ZGVdN8v_expf(__m256);
 }
 #endif
 
@@ -116,6 +117,7 @@ inline bool hasWideLanes()
 
 SOLDRA_WIDE_LANES(tanhWide, _ZGVdN8v_tanhf, tanh)
 SOLDRA_WIDE_LANES(atanWide, _ZGVdN8v_atanf, atan)
+SOLDRA_WIDE_LANES(expWide, _ZGVdN8v_expf, exp)
 #undef SOLDRA_WIDE_LANES
 
 } // namespace soldra::vec
