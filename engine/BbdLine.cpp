@@ -24,31 +24,25 @@ float Engine::baseDelayMs() const
     return std::clamp(ms, 0.15f, block.maxMs);
 }
 
-// The line runs in stages so the two channels can share their vector maths: lineInputs
-// up to the value about to be stored, writeLine, then lineOutput reading the taps.
-void Engine::lineInputs(ChannelState* const chans[2], const float w[2], const ChannelModulation mods[2],
-                        float raw[2])
+// The line's control follows from the modulation alone: the clock noise draws (one per
+// channel, left first), the delay glide and the clock the delay sets.
+void Engine::lineControl(const ChannelModulation mods[2], SampleControl& s)
 {
-    float noise[2] = { 0.0f, 0.0f };
     for (int c = 0; c < 2; ++c)
     {
-        if (chans[c] == nullptr)
-            continue;
-        ChannelState& ch = *chans[c];
+        ChannelState& ch = channels[c];
         const ChannelModulation& mod = mods[c];
         const float ms = std::clamp(delayMs + mod.timeOffsetMs + mod.depthMs, 0.15f, block.maxMs);
         const float target = ms * 0.001f * sampleRate;
 
-        // Clock noise, fading out on quiet signals.
-        float n = nextRandom() * blockValues.imperfection * 0.0002f;
-        if (4.0f * std::fabs(w[c]) < 1.0f)
-            n = n * 4.0f * std::fabs(w[c]);
-        noise[c] = n;
+        // Clock noise; it fades out on quiet signals (lineInput).
+        s.noise[c] = nextRandom() * blockValues.imperfection * 0.0002f;
 
         // The delay glides with a 2 ms time constant and never jumps.
         if (ch.delaySamples == 0.0f)
             ch.delaySamples = target;
         ch.delaySamples += (target - ch.delaySamples) * rates.delayGlide;
+        s.delay[c] = ch.delaySamples;
     }
 
     // A longer delay means a slower clock: less bandwidth, coarser sampling. Both follow
@@ -56,60 +50,52 @@ void Engine::lineInputs(ChannelState* const chans[2], const float w[2], const Ch
     // here costs less than libmvec's four-lane one.)
     for (int c = 0; c < 2; ++c)
     {
-        if (chans[c] == nullptr)
-            continue;
-        ChannelState& ch = *chans[c];
+        ChannelState& ch = channels[c];
         uint32_t delayBits;
         std::memcpy(&delayBits, &ch.delaySamples, sizeof delayBits);
         auto& clock = ch.lineClock;
-        if (clock.valid && delayBits == clock.delayBits)
-            continue;
-        const float fclk = ch.delaySamples >= 1.0f ? block.stagesRate / ch.delaySamples : block.stagesRate;
-        // The filters' corner stops at its upper limit for all but the longest delays, so
-        // most gliding delays keep the same coefficient.
-        clock.a = clock.coefficient(std::min(0.21f * fclk / sampleRate, 0.43f),
-                                    [](float x) { return 1.0f - std::exp(-twoPi * x); });
-        clock.step = std::min(fclk / sampleRate, 1.0f);
-        clock.delayBits = delayBits;
-        clock.valid = true;
-    }
-
-    for (int c = 0; c < 2; ++c)
-    {
-        if (chans[c] == nullptr)
-            continue;
-        ChannelState& ch = *chans[c];
-        const float a = ch.lineClock.a;
-        const float step = ch.lineClock.step;
-
-        ch.aa1 += (w[c] - ch.aa1) * a;
-        ch.aa2 += (ch.aa1 - ch.aa2) * a;
-
-        // Sample the filtered input at the clock edge, interpolated within this sample.
-        ch.clockPhase += step;
-        if (ch.clockPhase >= 1.0f)
+        if (! clock.valid || delayBits != clock.delayBits)
         {
-            ch.clockPhase -= 1.0f;
-            // A clock at or above the sample rate steps by exactly 1, and x / 1 is x.
-            const float late = (ch.aa2Prev - ch.aa2) * ch.clockPhase;
-            ch.heldSample = ch.aa2 + (step == 1.0f ? late : late / step);
+            const float fclk = ch.delaySamples >= 1.0f ? block.stagesRate / ch.delaySamples : block.stagesRate;
+            // The filters' corner stops at its upper limit for all but the longest delays, so
+            // most gliding delays keep the same coefficient.
+            clock.a = clock.coefficient(std::min(0.21f * fclk / sampleRate, 0.43f),
+                                        [](float x) { return 1.0f - std::exp(-twoPi * x); });
+            clock.step = std::min(fclk / sampleRate, 1.0f);
+            clock.delayBits = delayBits;
+            clock.valid = true;
         }
-        ch.aa2Prev = ch.aa2;
-
-        ch.reconstruct += (ch.heldSample - ch.reconstruct) * a;
-
-        raw[c] = ch.reconstruct + (ch.clockPhase - 0.5f) * noise[c]; // saturated by tanh on the way in
+        s.clockA[c] = clock.a;
+        s.clockStep[c] = clock.step;
     }
 }
 
-float Engine::lineInput(ChannelState& ch, float w, const ChannelModulation& mod)
+float Engine::lineInput(ChannelState& ch, float w, const SampleControl& s, int c) const
 {
-    ChannelState* const chans[2] = { &ch, nullptr };
-    const float ws[2] = { w, 0.0f };
-    const ChannelModulation mods[2] = { mod, mod };
-    float raw[2];
-    lineInputs(chans, ws, mods, raw);
-    return raw[0];
+    const float a = s.clockA[c];
+    const float step = s.clockStep[c];
+
+    float n = s.noise[c];
+    if (4.0f * std::fabs(w) < 1.0f)
+        n = n * 4.0f * std::fabs(w);
+
+    ch.aa1 += (w - ch.aa1) * a;
+    ch.aa2 += (ch.aa1 - ch.aa2) * a;
+
+    // Sample the filtered input at the clock edge, interpolated within this sample.
+    ch.clockPhase += step;
+    if (ch.clockPhase >= 1.0f)
+    {
+        ch.clockPhase -= 1.0f;
+        // A clock at or above the sample rate steps by exactly 1, and x / 1 is x.
+        const float late = (ch.aa2Prev - ch.aa2) * ch.clockPhase;
+        ch.heldSample = ch.aa2 + (step == 1.0f ? late : late / step);
+    }
+    ch.aa2Prev = ch.aa2;
+
+    ch.reconstruct += (ch.heldSample - ch.reconstruct) * a;
+
+    return ch.reconstruct + (ch.clockPhase - 0.5f) * n; // saturated by tanh on the way in
 }
 
 // The ring takes the value before its tanh; the saturation follows for up to
@@ -161,51 +147,53 @@ float Engine::readLine(ChannelState& ch, float delay)
     return readTap(ch, delay);
 }
 
-float Engine::lineOutput(ChannelState& ch, const float* tapSwing)
+// Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing,
+// placed four lanes at a time: taps 0..3 (half 0), then 4 and 5 (half 1; lanes 2 and 3
+// spare).
+vec::Lanes Engine::tapDelays(float delay, const float* tapSwing, int half) const
+{
+    using vec::Lanes;
+    const Lanes swing = half == 0 ? Lanes { tapSwing[0], tapSwing[1], tapSwing[2], tapSwing[3] }
+                                  : Lanes { tapSwing[4], tapSwing[5], 0.0f, 0.0f };
+    const Lanes spacing = half == 0 ? Lanes { 0.0f, 0.65f, 0.65f * 2.0f, 0.65f * 3.0f }
+                                    : Lanes { 0.65f * 4.0f, 0.65f * 5.0f, 0.0f, 0.0f };
+    return (swing * params.cvLevel + spacing) * 0.001f * sampleRate + delay;
+}
+
+float Engine::lineOutput(ChannelState& ch, const SampleControl& s, int c)
 {
     if (block.mode != 2)
-        return readLine(ch, ch.delaySamples);
-
-    // Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing,
-    // placed and interpolated four lanes at a time (lanes 6 and 7 are spare).
-    using vec::Lanes;
-    const Lanes swingLow = { tapSwing[0], tapSwing[1], tapSwing[2], tapSwing[3] };
-    const Lanes swingHigh = { tapSwing[4], tapSwing[5], 0.0f, 0.0f };
-    const Lanes spacingLow = { 0.0f, 0.65f, 0.65f * 2.0f, 0.65f * 3.0f };
-    const Lanes spacingHigh = { 0.65f * 4.0f, 0.65f * 5.0f, 0.0f, 0.0f };
-    const Lanes delays[2] = {
-        (swingLow * params.cvLevel + spacingLow) * 0.001f * sampleRate + ch.delaySamples,
-        (swingHigh * params.cvLevel + spacingHigh) * 0.001f * sampleRate + ch.delaySamples,
-    };
+        return readLine(ch, s.delay[c]);
 
     // As readLine: saturate first if any tap could reach a pending value.
+    using vec::Lanes;
+    const Lanes* delays = s.tapDelays[c];
     const float reach = (float) (ch.pendingWrites + 2);
     const Lanes reaches = { reach, reach, reach, reach };
     const vec::LaneInts spareLanes = { 0, 0, -1, -1 };
     if (! vec::allSet((delays[0] > reaches) & ((delays[1] > reaches) | spareLanes)))
         saturatePending();
+    return ensembleTap(ch, ch.writeIndex, delays);
+}
 
-    const Lanes taps[2] = { readTaps(ch, delays[0]), readTaps(ch, delays[1]) };
+float Engine::ensembleTap(const ChannelState& ch, int writeIndex, const vec::Lanes delays[2])
+{
+    const vec::Lanes taps[2] = { readTaps(ch, writeIndex, delays[0]), readTaps(ch, writeIndex, delays[1]) };
     float sum = 0.0f;
     for (int k = 0; k < ensembleTaps; ++k)
         sum += taps[k / 4][k % 4];
     return sum / 6.0f;
 }
 
-float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing)
-{
-    writeLine(ch, lineInput(ch, w, mod));
-    saturatePending();
-    return lineOutput(ch, tapSwing);
-}
-
 // Reads `delay` samples behind the write position, after this sample's write: a delay
 // of 1 returns the sample just written.
-float Engine::readTap(const ChannelState& ch, float delay)
+float Engine::readTap(const ChannelState& ch, float delay) { return readTap(ch, ch.writeIndex, delay); }
+
+float Engine::readTap(const ChannelState& ch, int writeIndex, float delay)
 {
     const int size = (int) ch.buffer.size();
     const float d = delay < 1.0f ? 1.0f : std::min(delay, (float) (size - 2));
-    float rp = (float) ch.writeIndex - d;
+    float rp = (float) writeIndex - d;
     if (rp < 0.0f)
         rp += (float) size;
     // rp is in [0, size] (a position a hair below 0 rounds up to size when wrapped) and
@@ -218,7 +206,9 @@ float Engine::readTap(const ChannelState& ch, float delay)
 }
 
 // readTap for four delays at once, each lane the same arithmetic.
-vec::Lanes Engine::readTaps(const ChannelState& ch, vec::Lanes delay)
+vec::Lanes Engine::readTaps(const ChannelState& ch, vec::Lanes delay) { return readTaps(ch, ch.writeIndex, delay); }
+
+vec::Lanes Engine::readTaps(const ChannelState& ch, int writeIndex, vec::Lanes delay)
 {
     using vec::LaneInts;
     using vec::Lanes;
@@ -228,7 +218,7 @@ vec::Lanes Engine::readTaps(const ChannelState& ch, vec::Lanes delay)
     const Lanes ones = { 1.0f, 1.0f, 1.0f, 1.0f };
     const Lanes tops = { top, top, top, top };
     const Lanes d = select(delay < ones, ones, select(tops < delay, tops, delay));
-    Lanes rp = (float) ch.writeIndex - d;
+    Lanes rp = (float) writeIndex - d;
     rp = select(rp < 0.0f, rp + (float) size, rp);
     const LaneInts whole = __builtin_convertvector(rp, LaneInts);
     const LaneInts i0 = vec::selectInts(whole >= size, whole - size, whole);

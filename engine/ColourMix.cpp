@@ -45,15 +45,15 @@ float mixSide(float wet, float dry, float m)
 }
 } // namespace
 
-Engine::StereoOut Engine::mix(const float wet[2], const float dry[2], const float mixMod[2]) const
+Engine::StereoOut Engine::mix(const float wet[2], const float dry[2], const SampleControl& s) const
 {
     const float mid = (wet[0] + wet[1]) * 0.5f;
-    const float side = (wet[0] - wet[1]) * 0.5f * params.width;
+    const float side = (wet[0] - wet[1]) * 0.5f * s.width;
     const float wetL = mid + side;
     const float wetR = mid - side;
 
-    const float left = mixSide(wetL, dry[0], params.dryWet + mixMod[0]) * params.output;
-    const float right = mixSide(wetR, dry[1], params.dryWet + mixMod[1]) * params.output;
+    const float left = mixSide(wetL, dry[0], s.dryWet + s.mixOffset[0]) * s.output;
+    const float right = mixSide(wetR, dry[1], s.dryWet + s.mixOffset[1]) * s.output;
     return { softClip(left), softClip(right) };
 }
 

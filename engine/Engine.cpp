@@ -109,72 +109,99 @@ void Engine::smoothParameters()
 #undef SOLDRA_GLIDE
 }
 
-// Both channels run stage by stage, so the four valves can share one vector pass. The
-// channels only meet through the previous sample's returns and the random sequence,
-// whose draws (one per channel, in the line) keep their order.
-Engine::StereoOut Engine::processSample(const float in[2], const float driven[2], float cv)
+// The control of a sample in the order of its random draws: the LFO's (clockStep, before
+// this) and then one clock-noise draw per channel, left first.
+float Engine::controlStep(float cv, SampleControl& s)
 {
-    const float feedbackPrev[2] = { channels[0].returnSample, channels[1].returnSample };
-
     ChannelModulation mods[2];
     for (int c = 0; c < 2; ++c)
         mods[c] = channelModulation(c, cv);
-    float swing[2][ensembleTaps];
-    if (block.mode == 2)
-        tapModulations(mods, swing);
+    s.modValue = modValue;
 
-    ChannelState* const chans[2] = { &channels[0], &channels[1] };
-
-    ValveDrive drives[2];
-    float w[2];
     for (int c = 0; c < 2; ++c)
     {
-        drives[c] = valveDrive(mods[c].driveOffset);
-        const float feedbackGain = feedbackAmount(mods[c].feedbackOffset, drives[c]);
-        const int source = block.cross ? 1 - c : c;
-        w[c] = driven[c] + feedbackGain * feedbackPrev[source];
+        const ValveDrive drive = valveDrive(mods[c].driveOffset);
+        s.g[c] = drive.g;
+        s.h[c] = drive.h;
+        s.b0[c] = drive.b0;
+        s.feedbackGain[c] = feedbackAmount(mods[c].feedbackOffset, drive);
+        s.colour[c] = colourCoefficient(mods[c].colourOffset, channels[c].colourCoefficient);
+        s.mixOffset[c] = mods[c].mix;
     }
-    float raw[2];
-    lineInputs(chans, w, mods, raw);
+    lineControl(mods, s);
+
+    s.valve = ValveMix { params.warmth, params.trim, params.tubeMix };
+    s.width = params.width;
+    s.dryWet = params.dryWet;
+    s.output = params.output;
+
+    if (block.mode != 2)
+        return std::min(s.delay[0], s.delay[1]);
+
+    float swing[2][ensembleTaps];
+    tapModulations(mods, swing);
+    vec::Lanes shortest = { s.delay[0], s.delay[0], s.delay[0], s.delay[0] };
     for (int c = 0; c < 2; ++c)
-        writeLine(channels[c], raw[c]);
+        for (int half = 0; half < 2; ++half)
+        {
+            s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
+            shortest = vec::select(s.tapDelays[c][half] < shortest, s.tapDelays[c][half], shortest);
+        }
+    // (The spare lanes hold the channel's own delay: it can only make the shortest shorter.)
+    return std::min({ shortest[0], shortest[1], shortest[2], shortest[3] });
+}
+
+float Engine::feedbackInput(int c, float driven, const SampleControl& s) const
+{
+    const int source = block.cross ? 1 - c : c;
+    return driven + s.feedbackGain[c] * channels[source].returnSample;
+}
+
+vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
+{
+    const vec::Lanes g = { s.g[0], s.g[1], s.g[0], s.g[1] };
+    const vec::Lanes h = { s.h[0], s.h[1], s.h[0], s.h[1] };
+    const vec::Lanes b0 = { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
+    return valveStages(valves, taps, block.valvesInPath, g, h, b0, s.valve);
+}
+
+// Return path: colour filter (unless output-only), then the limit.
+void Engine::returnPath(ChannelState& ch, float r1, float b) const
+{
+    ch.returnFilter += (r1 - ch.returnFilter) * b;
+    ch.returnSample = limitReturn(block.filterPath != 1 ? ch.returnFilter : r1);
+}
+
+// Output path: colour filter (unless return-only), the right channel inverted if asked.
+float Engine::outputPath(int c, float o1, float b)
+{
+    ChannelState& ch = channels[c];
+    ch.outFilter += (o1 - ch.outFilter) * b;
+    const float wet = block.filterPath != 2 ? ch.outFilter : o1;
+    return c == 1 && block.invertRight ? -wet : wet;
+}
+
+// Both channels run stage by stage, so the four valves can share one vector pass. The
+// channels only meet through the previous sample's returns.
+Engine::StereoOut Engine::audioStep(const float in[2], const float driven[2], const SampleControl& s)
+{
+    const float w[2] = { feedbackInput(0, driven[0], s), feedbackInput(1, driven[1], s) };
+    for (int c = 0; c < 2; ++c)
+        writeLine(channels[c], lineInput(channels[c], w[c], s, c));
     if (channels[0].pendingWrites == pendingLimit)
         saturatePending();
 
-    float taps[2], coefficients[2];
+    const float taps[2] = { lineOutput(channels[0], s, 0), lineOutput(channels[1], s, 1) };
+    const vec::Lanes valveOut = valveSample(vec::Lanes { taps[0], taps[1], taps[0], taps[1] }, s);
+
+    float wet[2];
     for (int c = 0; c < 2; ++c)
     {
-        taps[c] = lineOutput(channels[c], swing[c]);
-        coefficients[c] = colourCoefficient(mods[c].colourOffset, channels[c].colourCoefficient);
+        returnPath(channels[c], valveOut[ValveBank::returnLane + c], s.colour[c]);
+        wet[c] = outputPath(c, valveOut[ValveBank::outputLane + c], s.colour[c]);
     }
 
-    const vec::Lanes valveIn = { taps[0], taps[1], taps[0], taps[1] };
-    const vec::Lanes g = { drives[0].g, drives[1].g, drives[0].g, drives[1].g };
-    const vec::Lanes h = { drives[0].h, drives[1].h, drives[0].h, drives[1].h };
-    const vec::Lanes b0 = { drives[0].b0, drives[1].b0, drives[0].b0, drives[1].b0 };
-    const vec::Lanes valveOut = valveStages(valves, valveIn, block.valvesInPath, g, h, b0);
-
-    float wet[2], mixMod[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        ChannelState& ch = channels[c];
-        const float b = coefficients[c];
-
-        // Return path: colour filter (unless output-only), limit.
-        const float r1 = valveOut[c];
-        ch.returnFilter += (r1 - ch.returnFilter) * b;
-        ch.returnSample = limitReturn(block.filterPath != 1 ? ch.returnFilter : r1);
-
-        // Output path: colour filter (unless return-only).
-        const float o1 = valveOut[2 + c];
-        ch.outFilter += (o1 - ch.outFilter) * b;
-        wet[c] = block.filterPath != 2 ? ch.outFilter : o1;
-        if (c == 1 && block.invertRight)
-            wet[c] = -wet[c];
-        mixMod[c] = mods[c].mix;
-    }
-
-    const StereoOut out = mix(wet, in, mixMod);
+    const StereoOut out = mix(wet, in, s);
     updateStatistics(out);
     return out;
 }
@@ -197,43 +224,62 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         const int n = std::min(chunkSize, numSamples - start);
         readChunk(io, start, n);
 
+        float shortestDelay = 1e30f;
         for (int i = 0; i < n; ++i)
         {
             smoothParameters();
             clockStep();
             delayMs = baseDelayMs();
-
-            const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
-            const float driven[2] = { chunk.driven[0][i], chunk.driven[1][i] };
-            const StereoOut out = processSample(in, driven, chunk.cv[i]);
-
-            const int at = start + i;
-            float written;
-            if (io.numOutputChannels == 1)
-            {
-                written = (out.left + out.right) * 0.5f;
-                io.output[0][at] = written;
-                outPeak[0] = std::max(outPeak[0], std::fabs(written));
-            }
-            else
-            {
-                written = out.left;
-                if (io.numOutputChannels >= 2)
-                {
-                    io.output[0][at] = out.left;
-                    io.output[1][at] = out.right;
-                    outPeak[0] = std::max(outPeak[0], std::fabs(out.left));
-                    outPeak[1] = std::max(outPeak[1], std::fabs(out.right));
-                }
-            }
-
-            feed.audioScope.push(written);
-            feed.modScope.push(modValue);
+            shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
         }
+
+        StereoOut outs[chunkSize];
+        // A tap at a delay of d reads ring positions up to d - 2 samples behind the newest
+        // write: above n + 2 none of the chunk's own writes.
+        if (stagedAudioAllowed && shortestDelay > (float) (n + 4))
+            stagedAudio(n, outs);
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
+                const float driven[2] = { chunk.driven[0][i], chunk.driven[1][i] };
+                outs[i] = audioStep(in, driven, chunk.control[i]);
+            }
+        writeOutputs(io, start, n, outs, feed);
     }
 
     saturatePending(); // the ring holds saturated values only between blocks
     endBlock(numSamples, feed);
+}
+
+void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const StereoOut out = outs[i];
+        const int at = start + i;
+        float written;
+        if (io.numOutputChannels == 1)
+        {
+            written = (out.left + out.right) * 0.5f;
+            io.output[0][at] = written;
+            outPeak[0] = std::max(outPeak[0], std::fabs(written));
+        }
+        else
+        {
+            written = out.left;
+            if (io.numOutputChannels >= 2)
+            {
+                io.output[0][at] = out.left;
+                io.output[1][at] = out.right;
+                outPeak[0] = std::max(outPeak[0], std::fabs(out.left));
+                outPeak[1] = std::max(outPeak[1], std::fabs(out.right));
+            }
+        }
+
+        feed.audioScope.push(written);
+        feed.modScope.push(chunk.control[i].modValue);
+    }
 }
 
 // Reads samples [start, start + n) of every input before any of their outputs is

@@ -143,6 +143,32 @@ struct ValveDrive
     float b0 = 0.0f; // bias base
 };
 
+// What the valves take from the parameters besides the drive.
+struct ValveMix
+{
+    float warmth = 0.0f;
+    float trim = 1.0f;
+    float tubeMix = 1.0f;
+};
+
+// Everything of one sample that follows from the parameters, the modulation and the
+// random sequence alone, never from the audio: the control pass works it out for a whole
+// chunk before the chunk's audio runs.
+struct SampleControl
+{
+    float feedbackGain[2];
+    float g[2], h[2], b0[2]; // valve drive per channel
+    float colour[2];         // the colour filters' coefficient
+    float mixOffset[2];
+    float noise[2];          // clock noise before it fades on quiet signals
+    float clockA[2], clockStep[2];
+    float delay[2];          // the line's delay in samples
+    vec::Lanes tapDelays[2][2]; // ensemble: the six taps' delays (lanes 6 and 7 spare)
+    ValveMix valve;
+    float width, dryWet, output;
+    float modValue;
+};
+
 class Engine
 {
 public:
@@ -184,6 +210,9 @@ public:
 
     // The valves' vector maths runs eight lanes wide (AVX2) when the processor has it.
     bool wideLanes = false;
+    // Chunks run stage by stage wherever the delays allow (off: always sample by sample,
+    // for tests that compare the two).
+    bool stagedAudioAllowed = true;
 
     BlockValues blockValues = BlockValues::defaults();
     CvPresence cvPresence;
@@ -227,7 +256,7 @@ public:
     // outside `active` (all bits set: in use) keep their state and pass x through.
     static constexpr int valveLanes = 4;
     vec::Lanes valveStages(ValveBank& bank, vec::Lanes x, vec::LaneInts active, vec::Lanes g, vec::Lanes h,
-                           vec::Lanes b0) const;
+                           vec::Lanes b0, const ValveMix& mix) const;
 
     // InputStage.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
@@ -239,19 +268,24 @@ public:
 
     // BbdLine.cpp
     float baseDelayMs() const;
-    // tapSwing: the six ensemble taps' swings (tapModulations), unused by the other voicings.
-    float lineStep(ChannelState& ch, float w, const ChannelModulation& mod, const float* tapSwing = nullptr);
-    // Both channels' input to the line (nullptr: skipped), up to the value before its tanh.
-    void lineInputs(ChannelState* const chans[2], const float w[2], const ChannelModulation mods[2], float raw[2]);
-    float lineInput(ChannelState& ch, float w, const ChannelModulation& mod);
+    // The line's control for one sample: clock noise draws, delay glide and clock.
+    void lineControl(const ChannelModulation mods[2], SampleControl& s);
+    // The ensemble's six tap delays above the channel delay (tapModulations' swings).
+    vec::Lanes tapDelays(float delay, const float* tapSwing, int half) const;
+    // One channel's input to the line, up to the value before its tanh.
+    float lineInput(ChannelState& ch, float w, const SampleControl& s, int c) const;
     // Stores a value before its tanh; saturatePending applies the tanh to every such value.
     static constexpr int pendingLimit = 4;
     void writeLine(ChannelState& ch, float raw);
     void saturatePending();
     float readLine(ChannelState& ch, float delay);
-    float lineOutput(ChannelState& ch, const float* tapSwing);
+    float lineOutput(ChannelState& ch, const SampleControl& s, int c);
+    // The ensemble's six taps averaged, as the ring stood after the write at writeIndex.
+    static float ensembleTap(const ChannelState& ch, int writeIndex, const vec::Lanes delays[2]);
     static float readTap(const ChannelState& ch, float delay);
+    static float readTap(const ChannelState& ch, int writeIndex, float delay);
     static vec::Lanes readTaps(const ChannelState& ch, vec::Lanes delay); // four readTap at once
+    static vec::Lanes readTaps(const ChannelState& ch, int writeIndex, vec::Lanes delay);
 
     // ColourMix.cpp
     float colourCoefficient(float colourOffset) const;
@@ -259,7 +293,7 @@ public:
     float colourCoefficient(float colourOffset, Memo& memo) const;
     static float softClip(float out);
     struct StereoOut { float left, right; };
-    StereoOut mix(const float wet[2], const float dry[2], const float mixMod[2]) const;
+    StereoOut mix(const float wet[2], const float dry[2], const SampleControl& s) const;
     void updateStatistics(StereoOut out);
 
 private:
@@ -267,7 +301,18 @@ private:
     void setRateConstants();
     void smoothParameters();
     void readChunk(const BlockIO& io, int start, int n);
-    StereoOut processSample(const float in[2], const float driven[2], float cv);
+    // The control of one sample; returns the shortest delay any tap reads at.
+    float controlStep(float cv, SampleControl& s);
+    // The audio of one sample after its control.
+    StereoOut audioStep(const float in[2], const float driven[2], const SampleControl& s);
+    // The audio of a whole chunk stage by stage, when no tap reaches into the chunk's own
+    // writes (StagedAudio.cpp): the same arithmetic as audioStep sample by sample.
+    void stagedAudio(int n, StereoOut* outs);
+    void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
+    float feedbackInput(int c, float driven, const SampleControl& s) const;
+    vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
+    void returnPath(ChannelState& ch, float r1, float b) const;
+    float outputPath(int c, float o1, float b);
     void endBlock(int numSamples, EditorFeed& feed);
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
@@ -279,6 +324,8 @@ private:
         float dry[2][chunkSize];
         float driven[2][chunkSize];
         float cv[chunkSize];
+        SampleControl control[chunkSize];
+        vec::Lanes valveOut[chunkSize]; // the four valves' outputs (stagedAudio)
     } chunk;
 
     // Results of costly functions of settled values (see Memo).

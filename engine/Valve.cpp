@@ -29,7 +29,8 @@ ValveDrive Engine::valveDrive(float driveOffset) const
 using vec::Lanes;
 using vec::magnitude;
 
-vec::Lanes Engine::valveStages(ValveBank& bank, Lanes in, vec::LaneInts active, Lanes g, Lanes h, Lanes b0) const
+vec::Lanes Engine::valveStages(ValveBank& bank, Lanes in, vec::LaneInts active, Lanes g, Lanes h, Lanes b0,
+                               const ValveMix& mix) const
 {
     static_assert(valveLanes == 4);
     constexpr int steps = 4;
@@ -41,7 +42,7 @@ vec::Lanes Engine::valveStages(ValveBank& bank, Lanes in, vec::LaneInts active, 
 
     // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
     const float ke = rates.envelopeRate;
-    const float warmth2 = 2.0f * params.warmth;
+    const float warmth2 = 2.0f * mix.warmth;
     const Lanes dx = in - last;
     Lanes shaper[steps * 2];
     for (int j = 1; j <= steps; ++j)
@@ -72,7 +73,7 @@ vec::Lanes Engine::valveStages(ValveBank& bank, Lanes in, vec::LaneInts active, 
     }
     dc += (acc - dc) * 45.0f / sampleRate;
     const Lanes tube = acc - dc;
-    const Lanes result = in + (tube * params.trim - in) * params.tubeMix;
+    const Lanes result = in + (tube * mix.trim - in) * mix.tubeMix;
 
     using vec::select;
     bank.envelope = select(active, envelope, bank.envelope);
@@ -93,7 +94,8 @@ float Engine::valveStage(TubeState& state, float x, const ValveDrive& drive) con
     bank.dcState[0] = state.dcState;
     const Lanes in = { x, 0.0f, 0.0f, 0.0f };
     const Lanes out = valveStages(bank, in, vec::LaneInts { -1, 0, 0, 0 }, Lanes { drive.g, 1.0f, 1.0f, 1.0f },
-                                  Lanes { drive.h, 1.0f, 1.0f, 1.0f }, Lanes { drive.b0, 0.0f, 0.0f, 0.0f });
+                                  Lanes { drive.h, 1.0f, 1.0f, 1.0f }, Lanes { drive.b0, 0.0f, 0.0f, 0.0f },
+                                  ValveMix { params.warmth, params.trim, params.tubeMix });
     state.envelope = bank.envelope[0];
     state.lastInput = bank.lastInput[0];
     state.stage1 = bank.stage1[0];

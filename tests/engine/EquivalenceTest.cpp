@@ -87,6 +87,7 @@ struct Case
     float seconds = 10.0f;
     bool fourLanes = false; // the vector maths four lanes wide even where AVX2 is there
     float sampleRate = rate;
+    bool staged = true; // chunks may run stage by stage
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -100,8 +101,11 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
     feed->modScope.reset(375);
     engine->prepare(c.sampleRate);
     if constexpr (std::is_same_v<EngineType, Engine>)
+    {
         if (c.fourLanes)
             engine->wideLanes = false;
+        engine->stagedAudioAllowed = c.staged;
+    }
 
     const int n = std::min((int) in.left.size(), (int) (c.seconds * rate));
     Buffer left(in.left.begin(), in.left.begin() + n), right(in.right.begin(), in.right.begin() + n);
@@ -342,6 +346,56 @@ std::vector<Case> routes()
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 } // namespace
+
+// Stage by stage or sample by sample, a chunk renders the same bits: in every voicing,
+// with the glides running, with CV, in blocks that split chunks, and with delays short
+// enough that the chunks switch between the two.
+class StagedChunks : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(StagedChunks, MatchSampleBySampleBitForBit)
+{
+    Case c = GetParam();
+    const Buffer cv = cvSignal(tenSeconds().left.size());
+    const auto staged = render<Engine, BlockIO>(c, tenSeconds(), cv);
+    c.staged = false;
+    const auto bySample = render<Engine, BlockIO>(c, tenSeconds(), cv);
+    for (size_t i = 0; i < staged.first.size(); ++i)
+    {
+        ASSERT_EQ(staged.first[i], bySample.first[i]) << "left, sample " << i;
+        ASSERT_EQ(staged.second[i], bySample.second[i]) << "right, sample " << i;
+    }
+}
+
+std::vector<Case> stagedCases()
+{
+    std::vector<Case> cases;
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        BlockValues v = hot();
+        v.effectMode = (float) mode;
+        v.tubePath = (float) mode;
+        v.filterPath = (float) ((mode + 1) % 3);
+        v.cross = mode == 1 ? 1.0f : 0.0f;
+        Case c = make(std::string("Hot") + voicings[mode], v, 100);
+        c.seconds = 4.0f;
+        cases.push_back(c);
+        c.name = std::string("Cv") + voicings[mode];
+        c.cv = true;
+        c.blockSize = 333;
+        cases.push_back(c);
+        // Delays from the shortest up: chunks on both sides of the switch.
+        v.delayTime = 0.0f;
+        c = make(std::string("ShortDelays") + voicings[mode], v, 64);
+        c.later.delayTime = 0.2f;
+        c.seconds = 4.0f;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Voicings, StagedChunks, ::testing::ValuesIn(stagedCases()), caseName);
 
 INSTANTIATE_TEST_SUITE_P(Grid, Equivalence, ::testing::ValuesIn(grid()), caseName);
 INSTANTIATE_TEST_SUITE_P(Shapes, Equivalence, ::testing::ValuesIn(shapesAlone()), caseName);

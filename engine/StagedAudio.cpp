@@ -1,0 +1,77 @@
+// A chunk's audio stage by stage. While every tap of the chunk reads what the ring held
+// before the chunk, the taps, the valves, the line's input and the output path do not
+// wait on each other sample by sample: each stage runs over the whole chunk in its own
+// short loop, which the processor can overlap far better than one long sample. Every
+// value is computed by the same expressions, in the same order per state, as audioStep.
+
+#include "Engine.h"
+#include "VectorMath.h"
+
+#include <algorithm>
+
+namespace soldra
+{
+void Engine::stagedAudio(int n, StereoOut* outs)
+{
+    saturatePending(); // the taps read saturated values only
+    const SampleControl* control = chunk.control;
+
+    // The taps, each at the write position its sample will have.
+    float taps[2][chunkSize];
+    for (int c = 0; c < 2; ++c)
+    {
+        const ChannelState& ch = channels[c];
+        const int size = (int) ch.buffer.size();
+        int writeIndex = ch.writeIndex;
+        for (int i = 0; i < n; ++i)
+        {
+            if (++writeIndex >= size)
+                writeIndex = 0;
+            taps[c][i] = block.mode == 2 ? ensembleTap(ch, writeIndex, control[i].tapDelays[c])
+                                         : readTap(ch, writeIndex, control[i].delay[c]);
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+        chunk.valveOut[i] = valveSample(vec::Lanes { taps[0][i], taps[1][i], taps[0][i], taps[1][i] }, control[i]);
+
+    // The line's input hears the previous sample's return.
+    constexpr int lanes = 8;
+    alignas(32) float raw[2][chunkSize + lanes] = {};
+    for (int i = 0; i < n; ++i)
+    {
+        const SampleControl& s = control[i];
+        const float w[2] = { feedbackInput(0, chunk.driven[0][i], s), feedbackInput(1, chunk.driven[1][i], s) };
+        for (int c = 0; c < 2; ++c)
+            raw[c][i] = lineInput(channels[c], w[c], s, c);
+        for (int c = 0; c < 2; ++c)
+            returnPath(channels[c], chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c]);
+    }
+
+    const int padded = (n + lanes - 1) / lanes * lanes;
+    for (int c = 0; c < 2; ++c)
+    {
+        vec::tanhWide(raw[c], raw[c], padded, wideLanes);
+        ChannelState& ch = channels[c];
+        const int size = (int) ch.buffer.size();
+        for (int i = 0; i < n; ++i)
+        {
+            ch.buffer[(size_t) ch.writeIndex] = raw[c][i];
+            if (++ch.writeIndex >= size)
+                ch.writeIndex = 0;
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const SampleControl& s = control[i];
+        float wet[2];
+        for (int c = 0; c < 2; ++c)
+            wet[c] = outputPath(c, chunk.valveOut[i][ValveBank::outputLane + c], s.colour[c]);
+        const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
+        outs[i] = mix(wet, in, s);
+        updateStatistics(outs[i]);
+    }
+}
+
+} // namespace soldra
