@@ -254,9 +254,18 @@ public:
     float valveStage(TubeState& state, float x, const ValveDrive& drive) const;
     // The four valves in one pass on inputs x with per-lane drive terms g, h, b0. Lanes
     // outside `active` (all bits set: in use) keep their state and pass x through.
-    static constexpr int valveLanes = 4;
+    static constexpr int valveLanes = 4, valveSteps = 4;
     vec::Lanes valveStages(ValveBank& bank, vec::Lanes x, vec::LaneInts active, vec::Lanes g, vec::Lanes h,
                            vec::Lanes b0, const ValveMix& mix) const;
+    // The same for n samples in a row: per sample the inputs, drive terms and mix, and
+    // room for the shaper's 2 x valveSteps and the atan's valveSteps lane sets.
+    struct ValveRun
+    {
+        const vec::Lanes *in, *g, *h, *b0;
+        const ValveMix* mix;
+        vec::Lanes *shaper, *v, *a, *out;
+    };
+    void valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& run, int n) const;
 
     // InputStage.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
@@ -325,7 +334,11 @@ private:
         float driven[2][chunkSize];
         float cv[chunkSize];
         SampleControl control[chunkSize];
-        vec::Lanes valveOut[chunkSize]; // the four valves' outputs (stagedAudio)
+        // The four valves' run over the chunk (stagedAudio).
+        vec::Lanes valveIn[chunkSize], valveG[chunkSize], valveH[chunkSize], valveB0[chunkSize];
+        ValveMix valveMix[chunkSize];
+        vec::Lanes shaper[chunkSize * valveSteps * 2], shaped[chunkSize * valveSteps], atans[chunkSize * valveSteps];
+        vec::Lanes valveOut[chunkSize];
     } chunk;
 
     // Results of costly functions of settled values (see Memo).

@@ -33,7 +33,17 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     }
 
     for (int i = 0; i < n; ++i)
-        chunk.valveOut[i] = valveSample(vec::Lanes { taps[0][i], taps[1][i], taps[0][i], taps[1][i] }, control[i]);
+    {
+        const SampleControl& s = control[i];
+        chunk.valveIn[i] = vec::Lanes { taps[0][i], taps[1][i], taps[0][i], taps[1][i] };
+        chunk.valveG[i] = vec::Lanes { s.g[0], s.g[1], s.g[0], s.g[1] };
+        chunk.valveH[i] = vec::Lanes { s.h[0], s.h[1], s.h[0], s.h[1] };
+        chunk.valveB0[i] = vec::Lanes { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
+        chunk.valveMix[i] = s.valve;
+    }
+    const ValveRun run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
+                         chunk.shaper, chunk.shaped, chunk.atans, chunk.valveOut };
+    valveStages(valves, block.valvesInPath, run, n);
 
     // The line's input hears the previous sample's return.
     constexpr int lanes = 8;
