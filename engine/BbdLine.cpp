@@ -111,8 +111,11 @@ void Engine::writeLine(ChannelState& ch, float raw)
 
 void Engine::saturatePending()
 {
-    static_assert(pendingLimit == 4, "one eight-lane pass holds four values of each channel");
-    alignas(32) float lanes[2 * pendingLimit] = {};
+    // One pass as wide as the widest form (lanes 8..15 spare), so every ring value goes
+    // through the same vector form as in stagedAudio, bit for bit.
+    static_assert(pendingLimit == 4, "four values of each channel in the first eight lanes");
+    constexpr int lanesInPass = 16;
+    alignas(64) float lanes[lanesInPass] = {};
     for (int c = 0; c < 2; ++c)
     {
         const ChannelState& ch = channels[c];
@@ -123,7 +126,7 @@ void Engine::saturatePending()
             lanes[c * pendingLimit + j] = ch.buffer[(size_t) i];
         }
     }
-    vec::tanhWide(lanes, lanes, 2 * pendingLimit, wideLanes);
+    vec::tanhWide(lanes, lanes, lanesInPass, laneWidth);
     for (int c = 0; c < 2; ++c)
     {
         ChannelState& ch = channels[c];

@@ -40,7 +40,7 @@ void Engine::prepare(float newSampleRate)
 
     sampleRate = newSampleRate;
     setRateConstants();
-    wideLanes = vec::hasWideLanes();
+    laneWidth = vec::widestLanes();
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
         ch.buffer.assign(ringSize, 0.0f);

@@ -208,8 +208,8 @@ public:
         double statisticsRate = 0.0; // the output statistics' averaging
     } rates;
 
-    // The valves' vector maths runs eight lanes wide (AVX2) when the processor has it.
-    bool wideLanes = false;
+    // How wide the vector maths may run on this processor.
+    vec::LaneWidth laneWidth = vec::LaneWidth::four;
     // Chunks run stage by stage wherever the delays allow (off: always sample by sample,
     // for tests that compare the two).
     bool stagedAudioAllowed = true;

@@ -77,7 +77,7 @@ void Engine::inputStage(ChannelState& ch, const float* in, const float* level, i
         shares[i] = m;
         coefficients[i] = -6.28318530718f * fc / sampleRate;
     }
-    vec::expWide(coefficients, coefficients, padded, wideLanes);
+    vec::expWide(coefficients, coefficients, padded, laneWidth);
 
     bool anyShare = false;
     for (int i = 0; i < n; ++i)
@@ -90,7 +90,7 @@ void Engine::inputStage(ChannelState& ch, const float* in, const float* level, i
     // Below the threshold the saturated copy has no share: x + (tanh - x) * 0 is x.
     if (! anyShare)
         return;
-    vec::tanhWide(saturated, saturated, padded, wideLanes);
+    vec::tanhWide(saturated, saturated, padded, laneWidth);
     for (int i = 0; i < n; ++i)
         if (shares[i] != 0.0f)
             out[i] = out[i] + (saturated[i] - out[i]) * shares[i];

@@ -46,8 +46,8 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     valveStages(valves, block.valvesInPath, run, n);
 
     // The line's input hears the previous sample's return.
-    constexpr int lanes = 8;
-    alignas(32) float raw[2][chunkSize + lanes] = {};
+    constexpr int lanes = 16; // whole passes of the widest vector form
+    alignas(64) float raw[2][chunkSize + lanes] = {};
     for (int i = 0; i < n; ++i)
     {
         const SampleControl& s = control[i];
@@ -61,7 +61,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     const int padded = (n + lanes - 1) / lanes * lanes;
     for (int c = 0; c < 2; ++c)
     {
-        vec::tanhWide(raw[c], raw[c], padded, wideLanes);
+        vec::tanhWide(raw[c], raw[c], padded, laneWidth);
         ChannelState& ch = channels[c];
         const int size = (int) ch.buffer.size();
         for (int i = 0; i < n; ++i)

@@ -68,7 +68,7 @@ void Engine::valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& 
         envelope = select(active, e, envelope);
         last = select(active, in, last);
     }
-    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * 2 * valveLanes, wideLanes);
+    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * 2 * valveLanes, laneWidth);
 
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < steps; ++j)
@@ -77,7 +77,7 @@ void Engine::valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& 
             run.v[i * steps + j] = shaper[2 * j] - shaper[2 * j + 1];
             run.a[i * steps + j] = run.h[i] * run.v[i * steps + j];
         }
-    vec::atanWide((const float*) run.a, (float*) run.a, n * steps * valveLanes, wideLanes);
+    vec::atanWide((const float*) run.a, (float*) run.a, n * steps * valveLanes, laneWidth);
 
     Lanes stage1 = bank.stage1, stage2 = bank.stage2, dc = bank.dcState;
     for (int i = 0; i < n; ++i)

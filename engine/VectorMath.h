@@ -3,9 +3,9 @@
 // libmvec forms of tanhf, atanf, expf and sinf, four lanes on the x86-64 baseline (SSE2).
 // glibc's math.h declares them only under -ffast-math, which would remove the NaN guards,
 // so they are declared here. Other targets run the scalar functions lane by lane.
-// Every call works on a multiple of four floats; the `wide` forms take a multiple of eight
-// and, where the processor has AVX2 (checked once, at prepare time), use libmvec's
-// eight-lane forms.
+// Every call works on a multiple of four floats; the `wide` forms run as wide as the
+// processor allows (checked once, at prepare time): libmvec's sixteen-lane forms with
+// AVX-512 on a multiple of sixteen, its eight-lane forms with AVX2 on a multiple of eight.
 
 #include <cmath>
 #include <cstdint>
@@ -19,11 +19,15 @@ extern "C"
     __m128 _ZGVbN4v_atanf(__m128);
     __m128 _ZGVbN4v_expf(__m128);
     __m128 _ZGVbN4v_sinf(__m128);
-    // The eight-lane forms pass __m256 in AVX registers: declared for AVX2 code only, so
-    // both gcc and clang agree on the calling convention (only AVX2 functions call them).
+    // The eight- and sixteen-lane forms pass __m256 / __m512 in AVX registers: declared
+    // for AVX2 / AVX-512 code only, so gcc and clang agree on the calling convention (only
+    // functions built for that instruction set call them).
     __attribute__((target("avx2"))) __m256 _ZGVdN8v_tanhf(__m256);
     __attribute__((target("avx2"))) __m256 _ZGVdN8v_atanf(__m256);
     __attribute__((target("avx2"))) __m256 _ZGVdN8v_expf(__m256);
+    __attribute__((target("avx512f"))) __m512 _ZGVeN16v_tanhf(__m512);
+    __attribute__((target("avx512f"))) __m512 _ZGVeN16v_atanf(__m512);
+    __attribute__((target("avx512f"))) __m512 _ZGVeN16v_expf(__m512);
 }
 #endif
 
@@ -87,37 +91,54 @@ SOLDRA_LANES(exp, _ZGVbN4v_expf, std::exp)
 SOLDRA_LANES(sin, _ZGVbN4v_sinf, std::sin)
 #undef SOLDRA_LANES
 
-inline bool hasWideLanes()
+// How many lanes the wide forms may use on this processor.
+enum class LaneWidth
+{
+    four = 4,
+    eight = 8,
+    sixteen = 16
+};
+
+inline LaneWidth widestLanes()
 {
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
+    if (__builtin_cpu_supports("avx512f"))
+        return LaneWidth::sixteen;
+    if (__builtin_cpu_supports("avx2"))
+        return LaneWidth::eight;
 #endif
+    return LaneWidth::four;
 }
 
 #if defined(__x86_64__)
-#define SOLDRA_WIDE_LANES(name, vector, narrow)                                        \
+#define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow)                             \
     __attribute__((target("avx2"))) inline void name##Avx2(const float* in, float* out, int n) \
     {                                                                                  \
         for (int i = 0; i < n; i += 8)                                                 \
-            _mm256_storeu_ps(out + i, vector(_mm256_loadu_ps(in + i)));                \
+            _mm256_storeu_ps(out + i, vector8(_mm256_loadu_ps(in + i)));               \
     }                                                                                  \
-    inline void name(const float* in, float* out, int n, bool wide)                    \
+    __attribute__((target("avx512f"))) inline void name##Avx512(const float* in, float* out, int n) \
     {                                                                                  \
-        if (wide)                                                                      \
+        for (int i = 0; i < n; i += 16)                                                \
+            _mm512_storeu_ps(out + i, vector16(_mm512_loadu_ps(in + i)));              \
+    }                                                                                  \
+    inline void name(const float* in, float* out, int n, LaneWidth width)              \
+    {                                                                                  \
+        if (width == LaneWidth::sixteen && n % 16 == 0)                                \
+            name##Avx512(in, out, n);                                                  \
+        else if (width != LaneWidth::four && n % 8 == 0)                               \
             name##Avx2(in, out, n);                                                    \
         else                                                                           \
             narrow(in, out, n);                                                        \
     }
 #else
-#define SOLDRA_WIDE_LANES(name, vector, narrow)                                        \
-    inline void name(const float* in, float* out, int n, bool) { narrow(in, out, n); }
+#define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow)                             \
+    inline void name(const float* in, float* out, int n, LaneWidth) { narrow(in, out, n); }
 #endif
 
-SOLDRA_WIDE_LANES(tanhWide, _ZGVdN8v_tanhf, tanh)
-SOLDRA_WIDE_LANES(atanWide, _ZGVdN8v_atanf, atan)
-SOLDRA_WIDE_LANES(expWide, _ZGVdN8v_expf, exp)
+SOLDRA_WIDE_LANES(tanhWide, _ZGVdN8v_tanhf, _ZGVeN16v_tanhf, tanh)
+SOLDRA_WIDE_LANES(atanWide, _ZGVdN8v_atanf, _ZGVeN16v_atanf, atan)
+SOLDRA_WIDE_LANES(expWide, _ZGVdN8v_expf, _ZGVeN16v_expf, exp)
 #undef SOLDRA_WIDE_LANES
 
 } // namespace soldra::vec

@@ -23,7 +23,7 @@ struct Setup
 {
     int blockSize = 512;
     bool silence = false;   // digital silence in: the idle paths must cost no more
-    bool fourLanes = false; // the valves' vector maths four lanes wide even with AVX2
+    int lanes = 0;          // the vector maths at most this wide (4 or 8); 0: as wide as the processor allows
 };
 
 // CPU time of this thread, so a busy machine does not inflate the figures.
@@ -46,8 +46,8 @@ void runEngine(benchmark::State& state, soldra::BlockValues values, Setup setup 
     feed->audioScope.reset(9);
     feed->modScope.reset(375);
     engine->prepare(rate);
-    if (setup.fourLanes)
-        engine->wideLanes = false;
+    if (setup.lanes != 0)
+        engine->laneWidth = std::min(engine->laneWidth, (soldra::vec::LaneWidth) setup.lanes);
 
     // A second of programme material, cycled block by block.
     // Both channels are laid out twice over so a block never wraps (no division per sample).
@@ -97,7 +97,8 @@ void DefaultBlock1(benchmark::State& s) { runEngine(s, soldra::BlockValues::defa
 void DefaultSilence(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, true }); }
 void EnsembleSilence(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, true }); }
 void EnsembleBlock64(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 64 }); }
-void DefaultFourLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, true }); }
+void DefaultFourLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 4 }); }
+void DefaultEightLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 8 }); }
 
 } // namespace
 
@@ -113,5 +114,6 @@ BENCHMARK(DefaultSilence);
 BENCHMARK(EnsembleSilence);
 BENCHMARK(EnsembleBlock64);
 BENCHMARK(DefaultFourLanes);
+BENCHMARK(DefaultEightLanes);
 
 BENCHMARK_MAIN();

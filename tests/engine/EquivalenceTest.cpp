@@ -85,7 +85,7 @@ struct Case
     bool cv = false;
     float bpm = 120.0f;
     float seconds = 10.0f;
-    bool fourLanes = false; // the vector maths four lanes wide even where AVX2 is there
+    int lanes = 0; // the vector maths at most this wide (4 or 8); 0: as wide as the processor allows
     float sampleRate = rate;
     bool staged = true; // chunks may run stage by stage
 };
@@ -102,8 +102,8 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
     engine->prepare(c.sampleRate);
     if constexpr (std::is_same_v<EngineType, Engine>)
     {
-        if (c.fourLanes)
-            engine->wideLanes = false;
+        if (c.lanes != 0)
+            engine->laneWidth = std::min(engine->laneWidth, (vec::LaneWidth) c.lanes);
         engine->stagedAudioAllowed = c.staged;
     }
 
@@ -305,14 +305,15 @@ std::vector<Case> routes()
         cases.push_back(make(std::string("FullFeedbackCross") + voicings[mode], v));
     }
 
-    for (int mode = 0; mode < 3; ++mode)
-    {
-        BlockValues v = hot();
-        v.effectMode = (float) mode;
-        Case c = make(std::string("FourLanes") + voicings[mode], v);
-        c.fourLanes = true;
-        cases.push_back(std::move(c));
-    }
+    for (int lanes : { 4, 8 })
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            BlockValues v = hot();
+            v.effectMode = (float) mode;
+            Case c = make((lanes == 4 ? std::string("FourLanes") : std::string("EightLanes")) + voicings[mode], v);
+            c.lanes = lanes;
+            cases.push_back(std::move(c));
+        }
 
     // A low rate puts the shortest delays within a few samples of the newest ring values.
     for (int mode = 0; mode < 3; ++mode)
