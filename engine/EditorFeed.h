@@ -40,8 +40,8 @@ struct ScopeRing
     {
         if (! std::isfinite(v))
             v = 0.0f;
-        runMin = std::fmin(v, runMin);
-        runMax = std::fmax(v, runMax);
+        runMin = v < runMin ? v : runMin; // both finite: fmin and fmax without the calls
+        runMax = v > runMax ? v : runMax;
         if (++count < decimation)
             return;
         const int index = writeIndex.load(std::memory_order_relaxed);

@@ -14,7 +14,9 @@ namespace
 {
 constexpr float twoPi = 6.28318530718f;
 
-float frac(float x) { return x - std::floor(x); }
+// x - floor(x) through the lane form, bit for bit: the x86-64 baseline has no rounding
+// instruction, so std::floor is a library call.
+float frac(float x) { return vec::frac(vec::Lanes { x, x, x, x })[0]; }
 
 float sine(float x) { return std::sin(x); }
 } // namespace

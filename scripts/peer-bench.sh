@@ -4,8 +4,10 @@
 # one run by the small lilv host in ../shared/bench. A measuring tool run by hand, not
 # part of the test suite; the peers are installed only to be measured against.
 #
-# usage: scripts/peer-bench.sh [BUILD_DIR] [BLOCK] [REPETITIONS]
+# usage: scripts/peer-bench.sh [BUILD_DIR] [BLOCK] [REPETITIONS] [ROUNDS]
 #   BUILD_DIR holds the built bundle (cmake --build BUILD_DIR --target EMRA_LV2); default build/
+#   ROUNDS: the rows run in turn this many times and each row keeps its lowest figure, so a
+#   burst of load from other jobs on the machine does not land on one plug-in alone.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +15,7 @@ bench_src="$(dirname "$0")/../../shared/bench"
 build=$(cd "${1:-$repo/build}" && pwd)
 block=${2:-512}
 reps=${3:-5}
+rounds=${4:-1}
 host="$build/peerbench"          # the timing host
 work="$build/peerbench-input"    # its input file
 bundle="$build/EMRA_artefacts/Release/LV2"
@@ -63,7 +66,8 @@ rows=(
 )
 
 declare -A ns
-echo "peerbench -i sig.wav (EMRA: sig-cv-silent.wav) -b $block -r $reps -z, 48 kHz stereo noise, ns per sample per output channel"
+echo "peerbench -i sig.wav (EMRA: sig-cv-silent.wav) -b $block -r $reps -z, 48 kHz stereo noise, ns per sample per output channel, lowest of $rounds round(s)"
+for round in $(seq 1 "$rounds"); do
 for row in "${rows[@]}"; do
     IFS='|' read -r label flags uri <<< "$row"
     # The default row sends no property at all, so the plug-in runs exactly as loaded.
@@ -73,10 +77,14 @@ for row in "${rows[@]}"; do
     line=$("$host" -i "$input" -b "$block" -r "$reps" -z $flags "$uri")
     # peerbench divides by every audio input, EMRA's "CV In" included; count the audio
     # channels that come out instead (inputs x per-input figure / outputs).
-    ns[$label]=$(awk '{ for (i = 1; i <= NF; ++i) { if ($i ~ /^io=/) { split(substr($i, 4), p, /[x\/]/); ins = p[1]; outs = p[2] }
+    figure=$(awk '{ for (i = 1; i <= NF; ++i) { if ($i ~ /^io=/) { split(substr($i, 4), p, /[x\/]/); ins = p[1]; outs = p[2] }
                                                   if ($i ~ /^ns\/smp\/ch=/) ns = substr($i, 11) }
                         printf "%.1f", ns * ins / outs }' <<< "$line")
+    if [ -z "${ns[$label]:-}" ] || awk -v a="$figure" -v b="${ns[$label]}" 'BEGIN { exit !(a < b) }'; then
+        ns[$label]=$figure
+    fi
     echo "$line" >&2
+done
 done
 
 printf '\n| %-28s | %10s | %14s | %14s |\n' "plug-in" "ns/smp/ch" "/ GxTubeDelay" "/ Calf MC 8v"
