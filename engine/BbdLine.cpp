@@ -158,8 +158,8 @@ vec::Lanes Engine::tapDelays(float delay, const float* tapSwing, int half) const
     using vec::Lanes;
     const Lanes swing = half == 0 ? Lanes { tapSwing[0], tapSwing[1], tapSwing[2], tapSwing[3] }
                                   : Lanes { tapSwing[4], tapSwing[5], 0.0f, 0.0f };
-    const Lanes spacing = half == 0 ? Lanes { 0.0f, 0.65f, 0.65f * 2.0f, 0.65f * 3.0f }
-                                    : Lanes { 0.65f * 4.0f, 0.65f * 5.0f, 0.0f, 0.0f };
+    const float* ms = tapSpacingMs;
+    const Lanes spacing = half == 0 ? Lanes { ms[0], ms[1], ms[2], ms[3] } : Lanes { ms[4], ms[5], 0.0f, 0.0f };
     return (swing * params.cvLevel + spacing) * 0.001f * sampleRate + delay;
 }
 

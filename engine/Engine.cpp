@@ -137,6 +137,14 @@ float Engine::controlStep(float cv, SampleControl& s)
 
     if (block.mode != 2)
         return std::min(s.delay[0], s.delay[1]);
+    if (tapsDeferred())
+    {
+        s.lfoPhase[0] = mods[0].p;
+        s.lfoPhase[1] = mods[1].p;
+        s.fastPhase = fastPhase;
+        s.cvLevel = params.cvLevel;
+        return std::min(s.delay[0], s.delay[1]);
+    }
 
     float swing[2][ensembleTaps];
     tapModulations(mods, swing);
@@ -232,6 +240,8 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
             delayMs = baseDelayMs();
             shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
         }
+        if (block.mode == 2 && tapsDeferred())
+            shortestDelay = std::min(shortestDelay, deferredTapDelays(n));
 
         StereoOut outs[chunkSize];
         // A tap at a delay of d reads ring positions up to d - 2 samples behind the newest

@@ -164,6 +164,7 @@ struct SampleControl
     float clockA[2], clockStep[2];
     float delay[2];          // the line's delay in samples
     vec::Lanes tapDelays[2][2]; // ensemble: the six taps' delays (lanes 6 and 7 spare)
+    float lfoPhase[2], fastPhase, cvLevel; // what the ensemble's sine taps start from
     ValveMix valve;
     float width, dryWet, output;
     float modValue;
@@ -210,8 +211,8 @@ public:
 
     // How wide the vector maths may run on this processor.
     vec::LaneWidth laneWidth = vec::LaneWidth::four;
-    // Chunks run stage by stage wherever the delays allow (off: always sample by sample,
-    // for tests that compare the two).
+    // Chunks run stage by stage wherever the delays allow, the ensemble's taps worked out
+    // a chunk at a time (off: always sample by sample, for tests that compare the two).
     bool stagedAudioAllowed = true;
 
     BlockValues blockValues = BlockValues::defaults();
@@ -248,6 +249,13 @@ public:
     float tapModulation(int k, const ChannelModulation& mod) const;
     static constexpr int ensembleTaps = 6;
     void tapModulations(const ChannelModulation mods[2], float swing[2][ensembleTaps]) const;
+    // The ensemble with the sine and no CV: the taps' phases, sines and swings depend on
+    // nothing but each sample's LFO phases, so the whole chunk's are worked out together.
+    bool tapsDeferred() const;
+    // Fills the tap delays of n samples of the chunk; returns the shortest.
+    float deferredTapDelays(int n);
+    static constexpr float tapSpacingMs[ensembleTaps] = { 0.0f, 0.65f, 0.65f * 2.0f, 0.65f * 3.0f, 0.65f * 4.0f,
+                                                          0.65f * 5.0f };
 
     // Valve.cpp
     ValveDrive valveDrive(float driveOffset) const;

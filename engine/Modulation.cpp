@@ -140,6 +140,60 @@ void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ense
     }
 }
 
+bool Engine::tapsDeferred() const
+{
+    const bool sineShape = block.shapeIndex < 1 || block.shapeIndex > 5;
+    return sineShape && ! block.cvActive && stagedAudioAllowed;
+}
+
+// tapModulations and tapDelays for a chunk, tap by tap and channel by channel across the
+// samples: the same expressions for every value, so the same bits.
+float Engine::deferredTapDelays(int n)
+{
+    SampleControl* control = chunk.control;
+    constexpr int lanes = 4;
+    alignas(16) float fast[chunkSize], phases[chunkSize + lanes] = {}, shapes[chunkSize];
+    float shortest = 1e30f;
+    for (int k = 0; k < ensembleTaps; ++k)
+    {
+        const float offset = blockValues[slot::offset1 + k];
+        for (int i = 0; i < n; ++i)
+            fast[i] = 0.35f * std::sin(twoPi * (control[i].fastPhase + offset));
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < n; ++i)
+                phases[i] = control[i].lfoPhase[c] + offset;
+            for (int i = 0; i < n; i += lanes)
+            {
+                vec::Lanes x;
+                std::memcpy(&x, phases + i, sizeof x);
+                x = vec::frac(x);
+                std::memcpy(phases + i, &x, sizeof x);
+            }
+            for (int i = 0; i < n; ++i)
+                shapes[i] = std::sin(twoPi * phases[i]);
+            for (int i = 0; i < n; ++i)
+            {
+                SampleControl& s = control[i];
+                const float swing = 1.7f * shapes[i] + fast[i];
+                const float delay = (swing * s.cvLevel + tapSpacingMs[k]) * 0.001f * sampleRate + s.delay[c];
+                s.tapDelays[c][k / 4][k % 4] = delay;
+                shortest = std::min(shortest, delay);
+            }
+        }
+    }
+    // The spare lanes, as tapDelays leaves them: (0 x level + 0) x ... + delay.
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            SampleControl& s = control[i];
+            const float spare = (0.0f * s.cvLevel + 0.0f) * 0.001f * sampleRate + s.delay[c];
+            s.tapDelays[c][1][2] = spare;
+            s.tapDelays[c][1][3] = spare;
+        }
+    return shortest;
+}
+
 // One tap's swing, as the line computes it for all six.
 float Engine::tapModulation(int k, const ChannelModulation& mod) const
 {
