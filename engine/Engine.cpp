@@ -319,8 +319,10 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
             level = level + (blockValues.inLevel - level) * rates.glide;
         levels[i] = level;
     }
-    for (int c = 0; c < 2; ++c)
-        inputStage(channels[c], chunk.dry[c], levels, n, chunk.driven[c]);
+    ChannelState* const chans[2] = { &channels[0], &channels[1] };
+    const float* const dry[2] = { chunk.dry[0], chunk.dry[1] };
+    float* const driven[2] = { chunk.driven[0], chunk.driven[1] };
+    inputStages(chans, dry, levels, n, driven);
 }
 
 void Engine::endBlock(int numSamples, EditorFeed& feed)

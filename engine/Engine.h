@@ -278,9 +278,10 @@ public:
     // InputStage.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
     float inputStage(ChannelState& ch, float in) const;
-    // The input stage of n <= chunkSize samples at once, at the given input levels.
+    // Both channels' input stages for n <= chunkSize samples at once, at the given input levels.
     static constexpr int chunkSize = 64;
-    void inputStage(ChannelState& ch, const float* in, const float* level, int n, float* out) const;
+    void inputStages(ChannelState* const chans[2], const float* const in[2], const float* level, int n,
+                     float* const out[2]) const;
     static float limitReturn(float r);
 
     // BbdLine.cpp
