@@ -143,7 +143,9 @@ float Engine::controlStep(float cv, SampleControl& s)
         s.lfoPhase[1] = mods[1].p;
         s.fastPhase = fastPhase;
         s.cvLevel = params.cvLevel;
-        return std::min(s.delay[0], s.delay[1]);
+        // No tap swings further below its channel's delay than 1.7 + 0.35 times the depth;
+        // a sample more covers the rounding.
+        return std::min(s.delay[0], s.delay[1]) - (2.05f * std::fabs(s.cvLevel) * 0.001f * sampleRate + 1.0f);
     }
 
     float swing[2][ensembleTaps];
@@ -241,7 +243,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
             shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
         }
         if (block.mode == 2 && tapsDeferred())
-            shortestDelay = std::min(shortestDelay, deferredTapDelays(n));
+            deferredTapDelays(n);
 
         StereoOut outs[chunkSize];
         // A tap at a delay of d reads ring positions up to d - 2 samples behind the newest

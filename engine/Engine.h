@@ -252,8 +252,8 @@ public:
     // The ensemble with the sine and no CV: the taps' phases, sines and swings depend on
     // nothing but each sample's LFO phases, so the whole chunk's are worked out together.
     bool tapsDeferred() const;
-    // Fills the tap delays of n samples of the chunk; returns the shortest.
-    float deferredTapDelays(int n);
+    // Fills the tap delays of n samples of the chunk.
+    void deferredTapDelays(int n);
     static constexpr float tapSpacingMs[ensembleTaps] = { 0.0f, 0.65f, 0.65f * 2.0f, 0.65f * 3.0f, 0.65f * 4.0f,
                                                           0.65f * 5.0f };
 

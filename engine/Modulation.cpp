@@ -148,12 +148,11 @@ bool Engine::tapsDeferred() const
 
 // tapModulations and tapDelays for a chunk, tap by tap and channel by channel across the
 // samples: the same expressions for every value, so the same bits.
-float Engine::deferredTapDelays(int n)
+void Engine::deferredTapDelays(int n)
 {
     SampleControl* control = chunk.control;
     constexpr int lanes = 4;
     alignas(16) float fast[chunkSize], phases[chunkSize + lanes] = {}, shapes[chunkSize];
-    float shortest = 1e30f;
     for (int k = 0; k < ensembleTaps; ++k)
     {
         const float offset = blockValues[slot::offset1 + k];
@@ -178,7 +177,6 @@ float Engine::deferredTapDelays(int n)
                 const float swing = 1.7f * shapes[i] + fast[i];
                 const float delay = (swing * s.cvLevel + tapSpacingMs[k]) * 0.001f * sampleRate + s.delay[c];
                 s.tapDelays[c][k / 4][k % 4] = delay;
-                shortest = std::min(shortest, delay);
             }
         }
     }
@@ -191,7 +189,6 @@ float Engine::deferredTapDelays(int n)
             s.tapDelays[c][1][2] = spare;
             s.tapDelays[c][1][3] = spare;
         }
-    return shortest;
 }
 
 // One tap's swing, as the line computes it for all six.
