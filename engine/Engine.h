@@ -299,7 +299,8 @@ public:
     float readLine(ChannelState& ch, float delay);
     float lineOutput(ChannelState& ch, const SampleControl& s, int c);
     // The ensemble's six taps averaged, as the ring stood after the write at writeIndex.
-    static float ensembleTap(const ChannelState& ch, int writeIndex, const vec::Lanes delays[2]);
+    static float ensembleTap(const ChannelState& ch, int writeIndex, const vec::Lanes delays[2],
+                             vec::LaneWidth width);
     static float readTap(const ChannelState& ch, float delay);
     static float readTap(const ChannelState& ch, int writeIndex, float delay);
     static vec::Lanes readTaps(const ChannelState& ch, vec::Lanes delay); // four readTap at once

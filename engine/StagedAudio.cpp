@@ -27,7 +27,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         {
             if (++writeIndex >= size)
                 writeIndex = 0;
-            taps[c][i] = block.mode == 2 ? ensembleTap(ch, writeIndex, control[i].tapDelays[c])
+            taps[c][i] = block.mode == 2 ? ensembleTap(ch, writeIndex, control[i].tapDelays[c], laneWidth)
                                          : readTap(ch, writeIndex, control[i].delay[c]);
         }
     }

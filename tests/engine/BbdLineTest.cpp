@@ -134,6 +134,28 @@ TEST(BbdLine, FourTapReadsMatchSingleReads)
     }
 }
 
+// The six ensemble taps averaged: with the eight-lane gathers where the processor has
+// AVX2, bit for bit the four-lane reads, around the wrap and at both clamps.
+TEST(BbdLine, EnsembleTapsAlikeAtEveryLaneWidth)
+{
+    if (vec::widestLanes() == vec::LaneWidth::four)
+        GTEST_SKIP() << "no AVX2 here: only the four-lane reads exist";
+    ChannelState ch;
+    ch.buffer.resize(64);
+    for (size_t i = 0; i < ch.buffer.size(); ++i)
+        ch.buffer[i] = std::sin(0.37f * (float) i);
+    const vec::Lanes delaySets[][2] = {
+        { { 10.0f, 1.0f, 0.2f, 10.5f }, { 500.0f, 61.99f, 10.0f, 10.0f } },
+        { { 62.0f, 3.3333f, 49.75f, 50.0f }, { 50.001f, 7.1f, 62.0f, 62.0f } },
+        { { -3.0f, 0.999f, 61.5f, 2.0f }, { 31.25f, 17.0f, 1.0f, 1.0f } },
+    };
+    for (const int writeIndex : { 0, 3, 50, 63 })
+        for (const auto& delays : delaySets)
+            EXPECT_EQ(Engine::ensembleTap(ch, writeIndex, delays, vec::LaneWidth::eight),
+                      Engine::ensembleTap(ch, writeIndex, delays, vec::LaneWidth::four))
+                << "write " << writeIndex << " first delay " << delays[0][0];
+}
+
 TEST(BbdLine, RingHoldsSaturatedValues)
 {
     BlockValues v = BlockValues::defaults();
