@@ -2,6 +2,9 @@
 // unless the name says otherwise.
 
 #include "engine/Engine.h"
+#if EMRA_BENCH_ORACLE
+#include "oracle/Engine.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -34,6 +38,7 @@ double threadCpuNs()
     return (double) t.tv_sec * 1e9 + (double) t.tv_nsec;
 }
 
+template <typename EngineType = soldra::Engine, typename IoType = soldra::BlockIO>
 void runEngine(benchmark::State& state, soldra::BlockValues values, Setup setup = {})
 {
     const int blockSize = setup.blockSize;
@@ -41,13 +46,14 @@ void runEngine(benchmark::State& state, soldra::BlockValues values, Setup setup 
     // Flush denormals as the processor does around every block.
     _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
-    auto engine = std::make_unique<soldra::Engine>();
+    auto engine = std::make_unique<EngineType>();
     auto feed = std::make_unique<soldra::EditorFeed>();
     feed->audioScope.reset(9);
     feed->modScope.reset(375);
     engine->prepare(rate);
-    if (setup.lanes != 0)
-        engine->laneWidth = std::min(engine->laneWidth, (soldra::vec::LaneWidth) setup.lanes);
+    if constexpr (std::is_same_v<EngineType, soldra::Engine>)
+        if (setup.lanes != 0)
+            engine->laneWidth = std::min(engine->laneWidth, (soldra::vec::LaneWidth) setup.lanes);
 
     // A second of programme material, cycled block by block.
     // Both channels are laid out twice over so a block never wraps (no division per sample).
@@ -60,7 +66,7 @@ void runEngine(benchmark::State& state, soldra::BlockValues values, Setup setup 
     std::vector<float> left(blockSize), right(blockSize);
     const float* in[2] = { left.data(), right.data() };
     float* out[2] = { left.data(), right.data() };
-    soldra::BlockIO io { in, 2, nullptr, out, 2, blockSize, 120.0f };
+    IoType io { in, 2, nullptr, out, 2, blockSize, 120.0f };
 
     size_t position = 0;
     const double start = threadCpuNs();
@@ -97,6 +103,17 @@ void DefaultBlock1(benchmark::State& s) { runEngine(s, soldra::BlockValues::defa
 void DefaultSilence(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, true }); }
 void EnsembleSilence(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, true }); }
 void EnsembleBlock64(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 64 }); }
+#if EMRA_BENCH_ORACLE
+// The scalar reference engine on the same settings.
+template <void (*Change)(soldra::BlockValues&)>
+void Scalar(benchmark::State& s)
+{
+    runEngine<oracle::Engine, oracle::BlockIO>(s, with(Change));
+}
+void asDefault(soldra::BlockValues&) {}
+void asEnsemble(soldra::BlockValues& v) { v.effectMode = 2; }
+#endif
+
 void DefaultFourLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 4 }); }
 void DefaultEightLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 8 }); }
 
@@ -114,6 +131,10 @@ BENCHMARK(DefaultSilence);
 BENCHMARK(EnsembleSilence);
 BENCHMARK(EnsembleBlock64);
 BENCHMARK(DefaultFourLanes);
+#if EMRA_BENCH_ORACLE
+BENCHMARK(Scalar<asDefault>)->Name("ScalarDefault");
+BENCHMARK(Scalar<asEnsemble>)->Name("ScalarEnsemble");
+#endif
 BENCHMARK(DefaultEightLanes);
 
 BENCHMARK_MAIN();
