@@ -86,6 +86,7 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     }
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
+    unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 
     // The first block starts at its values.
     if (! paramsReady)
@@ -104,9 +105,15 @@ void Engine::smoothParameters()
     if (paramsSettled)
         return;
     const float a = rates.glide;
+    const ParamSnapshot before = params;
 #define SOLDRA_GLIDE(name) params.name = params.name + (blockValues.name - params.name) * a;
     SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_GLIDE)
 #undef SOLDRA_GLIDE
+    // A glide parks a hair short of its target, where a step no longer moves it.
+#define SOLDRA_MOVED(name) || params.name != before.name
+    if (false SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_MOVED))
+        unmodulated[0].valid = unmodulated[1].valid = false;
+#undef SOLDRA_MOVED
 }
 
 // The control of a sample in the order of its random draws: the LFO's (clockStep, before
@@ -120,13 +127,25 @@ float Engine::controlStep(float cv, SampleControl& s)
 
     for (int c = 0; c < 2; ++c)
     {
-        const ValveDrive drive = valveDrive(mods[c].driveOffset);
-        s.g[c] = drive.g;
-        s.h[c] = drive.h;
-        s.b0[c] = drive.b0;
-        s.feedbackGain[c] = feedbackAmount(mods[c].feedbackOffset, drive);
-        s.colour[c] = colourCoefficient(mods[c].colourOffset, channels[c].colourCoefficient);
-        s.mixOffset[c] = mods[c].mix;
+        const ChannelModulation& m = mods[c];
+        const bool offsetsAtRest = m.driveOffset == 0.0f && m.feedbackOffset == 0.0f && m.colourOffset == 0.0f;
+        UnmodulatedControl& held = unmodulated[c];
+        if (! offsetsAtRest || ! held.valid)
+        {
+            const ValveDrive drive = valveDrive(m.driveOffset);
+            held.g = drive.g;
+            held.h = drive.h;
+            held.b0 = drive.b0;
+            held.feedbackGain = feedbackAmount(m.feedbackOffset, drive);
+            held.colour = colourCoefficient(m.colourOffset, channels[c].colourCoefficient);
+            held.valid = offsetsAtRest;
+        }
+        s.g[c] = held.g;
+        s.h[c] = held.h;
+        s.b0[c] = held.b0;
+        s.feedbackGain[c] = held.feedbackGain;
+        s.colour[c] = held.colour;
+        s.mixOffset[c] = m.mix;
     }
     lineControl(mods, s);
 

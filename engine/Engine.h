@@ -355,6 +355,15 @@ private:
     Memo syncRate, freeRate;
     mutable Memo delayCurve, fastSine, driftSine, colourCoefficientMemo;
     bool paramsSettled = false; // every glide has reached its target
+
+    // A channel's drive, feedback gain and colour while no modulation offsets them: they
+    // follow from the parameters alone, so they hold until a parameter or a block's
+    // switches move.
+    struct UnmodulatedControl
+    {
+        bool valid = false;
+        float g = 0.0f, h = 0.0f, b0 = 0.0f, feedbackGain = 0.0f, colour = 0.0f;
+    } unmodulated[2];
 };
 
 } // namespace soldra
