@@ -150,44 +150,63 @@ bool Engine::tapsDeferred() const
 // samples: the same expressions for every value, so the same bits.
 void Engine::deferredTapDelays(int n)
 {
-    SampleControl* control = chunk.control;
+    using vec::Lanes;
     constexpr int lanes = 4;
-    alignas(16) float fast[chunkSize], phases[chunkSize + lanes] = {}, shapes[chunkSize];
+    const auto load = [](const float* p) {
+        Lanes x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    };
+    const auto store = [](float* p, Lanes x) { std::memcpy(p, &x, sizeof x); };
+
+    // The chunk's inputs side by side, so the arithmetic runs four samples at a time.
+    SampleControl* control = chunk.control;
+    alignas(16) float lfo[2][chunkSize] = {}, fastPhases[chunkSize] = {}, levels[chunkSize] = {},
+                      delays[2][chunkSize] = {};
+    for (int i = 0; i < n; ++i)
+    {
+        lfo[0][i] = control[i].lfoPhase[0];
+        lfo[1][i] = control[i].lfoPhase[1];
+        fastPhases[i] = control[i].fastPhase;
+        levels[i] = control[i].cvLevel;
+        delays[0][i] = control[i].delay[0];
+        delays[1][i] = control[i].delay[1];
+    }
+
+    // taps[c][k]: tap k's delays; k = 6 the spare lanes, as tapDelays leaves them.
+    alignas(16) float arguments[chunkSize] = {}, fast[chunkSize] = {}, shapes[chunkSize] = {},
+                      taps[2][ensembleTaps + 1][chunkSize];
+    const float rate = sampleRate;
     for (int k = 0; k < ensembleTaps; ++k)
     {
         const float offset = blockValues[slot::offset1 + k];
+        for (int i = 0; i < n; i += lanes)
+            store(arguments + i, twoPi * (load(fastPhases + i) + offset));
         for (int i = 0; i < n; ++i)
-            fast[i] = 0.35f * std::sin(twoPi * (control[i].fastPhase + offset));
+            fast[i] = 0.35f * std::sin(arguments[i]);
         for (int c = 0; c < 2; ++c)
         {
+            for (int i = 0; i < n; i += lanes)
+                store(arguments + i, twoPi * vec::frac(load(lfo[c] + i) + offset));
             for (int i = 0; i < n; ++i)
-                phases[i] = control[i].lfoPhase[c] + offset;
+                shapes[i] = std::sin(arguments[i]);
             for (int i = 0; i < n; i += lanes)
             {
-                vec::Lanes x;
-                std::memcpy(&x, phases + i, sizeof x);
-                x = vec::frac(x);
-                std::memcpy(phases + i, &x, sizeof x);
-            }
-            for (int i = 0; i < n; ++i)
-                shapes[i] = std::sin(twoPi * phases[i]);
-            for (int i = 0; i < n; ++i)
-            {
-                SampleControl& s = control[i];
-                const float swing = 1.7f * shapes[i] + fast[i];
-                const float delay = (swing * s.cvLevel + tapSpacingMs[k]) * 0.001f * sampleRate + s.delay[c];
-                s.tapDelays[c][k / 4][k % 4] = delay;
+                const Lanes swing = 1.7f * load(shapes + i) + load(fast + i);
+                store(taps[c][k] + i, (swing * load(levels + i) + tapSpacingMs[k]) * 0.001f * rate + load(delays[c] + i));
             }
         }
     }
-    // The spare lanes, as tapDelays leaves them: (0 x level + 0) x ... + delay.
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; i += lanes)
+            store(taps[c][ensembleTaps] + i, (0.0f * load(levels + i) + 0.0f) * 0.001f * rate + load(delays[c] + i));
+
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c)
         {
-            SampleControl& s = control[i];
-            const float spare = (0.0f * s.cvLevel + 0.0f) * 0.001f * sampleRate + s.delay[c];
-            s.tapDelays[c][1][2] = spare;
-            s.tapDelays[c][1][3] = spare;
+            const float(*t)[chunkSize] = taps[c];
+            control[i].tapDelays[c][0] = Lanes { t[0][i], t[1][i], t[2][i], t[3][i] };
+            control[i].tapDelays[c][1] = Lanes { t[4][i], t[5][i], t[6][i], t[6][i] };
         }
 }
 
