@@ -320,7 +320,7 @@ private:
     void setRateConstants();
     void smoothParameters();
     void readChunk(const BlockIO& io, int start, int n);
-    // The control of one sample; returns the shortest delay any tap reads at.
+    // The control of one sample; returns a delay no tap of the sample reads below.
     float controlStep(float cv, SampleControl& s);
     // The audio of one sample after its control.
     StereoOut audioStep(const float in[2], const float driven[2], const SampleControl& s);
