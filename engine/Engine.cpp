@@ -109,10 +109,13 @@ void Engine::smoothParameters()
 #define SOLDRA_GLIDE(name) params.name = params.name + (blockValues.name - params.name) * a;
     SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_GLIDE)
 #undef SOLDRA_GLIDE
-    // A glide parks a hair short of its target, where a step no longer moves it.
+    // A glide parks a hair short of its target, where a step no longer moves it: from
+    // then on it holds still for the rest of the block, just as a glide that arrived.
 #define SOLDRA_MOVED(name) || params.name != before.name
     if (false SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_MOVED))
         unmodulated[0].valid = unmodulated[1].valid = false;
+    else
+        paramsSettled = true;
 #undef SOLDRA_MOVED
 }
 
@@ -154,30 +157,28 @@ float Engine::controlStep(float cv, SampleControl& s)
     s.dryWet = params.dryWet;
     s.output = params.output;
 
+    const float shortest = std::min(s.delay[0], s.delay[1]);
     if (block.mode != 2)
-        return std::min(s.delay[0], s.delay[1]);
+        return shortest;
+
     if (tapsDeferred())
     {
         s.lfoPhase[0] = mods[0].p;
         s.lfoPhase[1] = mods[1].p;
         s.fastPhase = fastPhase;
         s.cvLevel = params.cvLevel;
-        // No tap swings further below its channel's delay than 1.7 + 0.35 times the depth;
-        // a sample more covers the rounding.
-        return std::min(s.delay[0], s.delay[1]) - (2.05f * std::fabs(s.cvLevel) * 0.001f * sampleRate + 1.0f);
     }
-
-    float swing[2][ensembleTaps];
-    tapModulations(mods, swing);
-    vec::Lanes shortest = { s.delay[0], s.delay[0], s.delay[0], s.delay[0] };
-    for (int c = 0; c < 2; ++c)
-        for (int half = 0; half < 2; ++half)
-        {
-            s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
-            shortest = vec::select(s.tapDelays[c][half] < shortest, s.tapDelays[c][half], shortest);
-        }
-    // (The spare lanes hold the channel's own delay: it can only make the shortest shorter.)
-    return std::min({ shortest[0], shortest[1], shortest[2], shortest[3] });
+    else
+    {
+        float swing[2][ensembleTaps];
+        tapModulations(mods, swing);
+        for (int c = 0; c < 2; ++c)
+            for (int half = 0; half < 2; ++half)
+                s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
+    }
+    // No tap swings further below its channel's delay than 1.7 + 0.35 times the depth (a
+    // CV swings them 1.7 times); a sample more covers the rounding.
+    return shortest - (2.05f * std::fabs(params.cvLevel) * 0.001f * sampleRate + 1.0f);
 }
 
 float Engine::feedbackInput(int c, float driven, const SampleControl& s) const
