@@ -1,6 +1,8 @@
 #pragma once
 // The system maths library's single-precision functions, several lanes at a time: glibc's
-// libmvec forms of tanhf, atanf, expf and sinf, four lanes on the x86-64 baseline (SSE2).
+// libmvec forms of tanhf, atanf and expf, four lanes on the x86-64 baseline (SSE2). (Its
+// sinf is left out on purpose: the modulation's sines stay glibc's scalar sinf, whose
+// last bits the feedback would otherwise turn into audible differences.)
 // glibc's math.h declares them only under -ffast-math, which would remove the NaN guards,
 // so they are declared here. Other targets run the scalar functions lane by lane.
 // Every call works on a multiple of four floats; the `wide` forms run as wide as the
@@ -18,7 +20,6 @@ extern "C"
     __m128 _ZGVbN4v_tanhf(__m128);
     __m128 _ZGVbN4v_atanf(__m128);
     __m128 _ZGVbN4v_expf(__m128);
-    __m128 _ZGVbN4v_sinf(__m128);
     // The eight- and sixteen-lane forms pass __m256 / __m512 in AVX registers: declared
     // for AVX2 / AVX-512 code only, so gcc and clang agree on the calling convention (only
     // functions built for that instruction set call them).
@@ -88,7 +89,6 @@ inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & 
 SOLDRA_LANES(tanh, _ZGVbN4v_tanhf, std::tanh)
 SOLDRA_LANES(atan, _ZGVbN4v_atanf, std::atan)
 SOLDRA_LANES(exp, _ZGVbN4v_expf, std::exp)
-SOLDRA_LANES(sin, _ZGVbN4v_sinf, std::sin)
 #undef SOLDRA_LANES
 
 // How many lanes the wide forms may use on this processor.
