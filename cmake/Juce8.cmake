@@ -7,6 +7,12 @@
 #    by default <build>/_juce, which scripts/fetch-juce.sh fills when it is empty.
 #    Debian's JUCEConfig.cmake is not used there: it imports prebuilt helpers that need
 #    a newer C library than Debian 12 has. The LV2 manifest helper is built from source.
+#
+# In case 2 the modules are compiled from a copy, <build>/_juce_patched, with the small fixes
+# in cmake/juce-patches/*.patch applied in name order (each one mends one fault of the
+# framework's own plug-in wrapper that the plug-in cannot avoid; its header says why). The
+# copy is made again whenever the set of patches changes. An installed JUCE (case 1) is used
+# unpatched, with a warning.
 
 set(EMRA_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
@@ -19,8 +25,16 @@ if(EMRA_USE_INSTALLED_JUCE)
     find_package(JUCE 8 CONFIG QUIET)
 endif()
 
+file(GLOB EMRA_JUCE_PATCHES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/juce-patches/*.patch")
+list(SORT EMRA_JUCE_PATCHES)
+
 if(JUCE_FOUND)
     message(STATUS "EMRA: using the installed JUCE ${JUCE_VERSION} (${JUCE_DIR})")
+    if(EMRA_JUCE_PATCHES)
+        message(WARNING "EMRA: the installed JUCE is used without the wrapper fixes in "
+                        "cmake/juce-patches; use the fetched modules (-DEMRA_USE_INSTALLED_JUCE=OFF) "
+                        "for a plug-in that is safe in every host")
+    endif()
     return()
 endif()
 
@@ -37,7 +51,10 @@ if(NOT _emra_juce_cmake_dirs)
 endif()
 list(GET _emra_juce_cmake_dirs 0 _emra_juce_cmake_dir)
 
-set(JUCE_MODULES_DIR "${EMRA_JUCE_ROOT}/usr/share/juce/modules" CACHE INTERNAL "The path to JUCE modules")
+include("${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake")
+emra_patched_juce_modules("${EMRA_JUCE_ROOT}/usr/share/juce/modules" "${CMAKE_BINARY_DIR}/_juce_patched"
+                          "${EMRA_JUCE_PATCHES}" _emra_modules_dir)
+set(JUCE_MODULES_DIR "${_emra_modules_dir}" CACHE INTERNAL "The path to JUCE modules" FORCE)
 include("${_emra_juce_cmake_dir}/JUCEModuleSupport.cmake")
 include("${_emra_juce_cmake_dir}/JUCEUtils.cmake")
 foreach(_emra_module IN LISTS EMRA_JUCE_MODULES)

@@ -1,0 +1,45 @@
+# emra_patched_juce_modules(SOURCE DEST PATCHES OUT_VAR)
+#
+# Copies the JUCE module folder SOURCE to DEST/modules and applies PATCHES (paths relative to
+# the modules folder, -p1) in order. DEST is rebuilt only when the patches' contents change,
+# so an unchanged tree keeps its timestamps and nothing recompiles. Without patches SOURCE is
+# used as it is. OUT_VAR receives the modules folder to compile from.
+function(emra_patched_juce_modules source dest patches out_var)
+    if(NOT patches)
+        set(${out_var} "${source}" PARENT_SCOPE)
+        return()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
+    set(_key "")
+    foreach(_patch IN LISTS patches)
+        file(SHA256 "${_patch}" _sum)
+        get_filename_component(_name "${_patch}" NAME)
+        string(APPEND _key "${_name} ${_sum}\n")
+    endforeach()
+    set(_stamp "${dest}/patches.applied")
+    if(EXISTS "${_stamp}")
+        file(READ "${_stamp}" _old)
+        if(_old STREQUAL _key)
+            set(${out_var} "${dest}/modules" PARENT_SCOPE)
+            return()
+        endif()
+    endif()
+
+    find_program(EMRA_PATCH_TOOL patch REQUIRED)
+    file(REMOVE_RECURSE "${dest}")
+    file(MAKE_DIRECTORY "${dest}")
+    file(COPY "${source}/" DESTINATION "${dest}/modules")
+    foreach(_patch IN LISTS patches)
+        get_filename_component(_name "${_patch}" NAME)
+        execute_process(COMMAND "${EMRA_PATCH_TOOL}" -p1 --forward --batch --silent -i "${_patch}"
+                        WORKING_DIRECTORY "${dest}/modules"
+                        RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+        if(NOT _result EQUAL 0)
+            file(REMOVE_RECURSE "${dest}")
+            message(FATAL_ERROR "EMRA: the JUCE patch ${_name} does not apply:\n${_out}")
+        endif()
+        message(STATUS "EMRA: applied JUCE patch ${_name}")
+    endforeach()
+    file(WRITE "${_stamp}" "${_key}")
+    set(${out_var} "${dest}/modules" PARENT_SCOPE)
+endfunction()
