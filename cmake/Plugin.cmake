@@ -8,6 +8,7 @@ juce_add_plugin(EMRA
     PRODUCT_NAME "EMRA"
     VERSION "1.0.0"
     COMPANY_NAME "zumbrelix"
+    COMPANY_WEBSITE "https://zumbrelix.audio/"
     DESCRIPTION "EMRA"
     PLUGIN_MANUFACTURER_CODE Zmbx
     PLUGIN_CODE EmrA
@@ -19,6 +20,14 @@ juce_add_plugin(EMRA
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# The factory presets (scripts/export-presets) go into every LV2 bundle built. This runs
+# after JUCE's manifest helper, a post-build step added above that writes manifest.ttl
+# afresh on every link, and adds the presets to it.
+add_custom_command(TARGET EMRA_LV2 POST_BUILD
+    COMMAND emra-export-presets "$<TARGET_FILE_DIR:EMRA_LV2>"
+    COMMENT "Writing the factory presets into EMRA.lv2"
+    VERBATIM)
 
 file(GLOB EMRA_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"

@@ -1,10 +1,18 @@
-// Writes the factory presets that the preset box does not list (IDs 17 to 152) as preset
-// files, one per preset, named "NNN Name.xml" ("017 Regeneration.xml",
-// "025 Tape Slap - Close.xml"), into the given folder, which is emptied of old ".xml"
-// files first. The files are ordinary preset files: LOAD opens them, and the box then
-// shows the file's name.
+// Writes the factory presets into the LV2 bundle, from the same catalogue as the preset box:
 //
-//   emra-export-presets <folder>
+//   emra-export-presets <EMRA.lv2 folder>
+//       presets/NNN Name.xml: the presets the box does not list (IDs 17 to 152) as preset
+//           files ("017 Regeneration.xml", "025 Tape Slap - Close.xml"), which LOAD opens;
+//           the folder is emptied of old ".xml" files first.
+//       presets.ttl and manifest.ttl: all 152 as LV2 presets, which hosts list by label
+//           ("001 Tape drift"), in banks ("001-016 Originals", "025-032 Tape Slap"), and
+//           which restore the state the box's choice leaves.
+//   emra-export-presets --values <ID>
+//       prints the 38 parameter values preset ID gives, one "id=value" line each.
+//
+// Run after JUCE's manifest helper has written the bundle's manifest.ttl.
+
+#include "Lv2Presets.h"
 
 #include "editor/EmraPanel.h"
 #include "processor/EmraAudioProcessor.h"
@@ -13,6 +21,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <iostream>
 
 namespace
@@ -27,39 +36,94 @@ juce::String presetFileName(int id)
                           .replaceCharacter('/', '-');
     return juce::String(id).paddedLeft('0', 3) + " " + name;
 }
-} // namespace
 
-int main(int argc, char** argv)
+bool fail(const juce::String& message)
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: emra-export-presets <folder>\n";
-        return 2;
-    }
+    std::cerr << "emra-export-presets: " << message << "\n";
+    return false;
+}
 
-    // The parameter state runs a timer, which needs the message manager (no window opens).
-    juce::ScopedJuceInitialiser_GUI juceRunning;
-
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
+bool writePresetFiles(EmraAudioProcessor& processor, const juce::File& folder)
+{
     if (! folder.createDirectory())
-    {
-        std::cerr << "emra-export-presets: cannot create " << folder.getFullPathName() << "\n";
-        return 1;
-    }
+        return fail("cannot create " + folder.getFullPathName());
     for (const auto& old : folder.findChildFiles(juce::File::findFiles, false, "*.xml"))
         old.deleteFile();
 
-    EmraAudioProcessor processor;
     for (int id = EmraPanel::numListedPresets + 1; id <= factory::lastPreset; ++id)
     {
         // Every preset sets all 38 parameters, so nothing carries over from the one before.
         factory::apply(processor.parameterState, id);
         const auto file = folder.getChildFile(presetFileName(id) + ".xml");
         if (! emra::savePresetFile(processor.parameterState, file))
-        {
-            std::cerr << "emra-export-presets: cannot write " << file.getFullPathName() << "\n";
-            return 1;
-        }
+            return fail("cannot write " + file.getFullPathName());
     }
-    return 0;
+    return true;
+}
+
+bool writeLv2Presets(EmraAudioProcessor& processor, const juce::File& bundle)
+{
+    const auto manifest = bundle.getChildFile("manifest.ttl");
+    if (! manifest.existsAsFile())
+        return fail("no manifest.ttl in " + bundle.getFullPathName());
+
+    juce::Array<lv2presets::Preset> presets;
+    for (int id = 1; id <= factory::lastPreset; ++id)
+    {
+        factory::apply(processor.parameterState, id);
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        presets.add({ id, factory::displayName(id), state.toBase64Encoding() });
+    }
+
+    // The box's list, the other named presets, then the generated bank family by family.
+    juce::Array<lv2presets::Bank> banks;
+    banks.add({ 1, EmraPanel::numListedPresets, "Originals" });
+    banks.add({ EmraPanel::numListedPresets + 1, factory::numOriginals, "More originals" });
+    for (int family = 0; family < factory::numFamilies; ++family)
+    {
+        const int first = factory::firstGenerated + family * factory::numScenes;
+        banks.add({ first, first + factory::numScenes - 1, factory::families[(size_t) family].name });
+    }
+
+    const juce::String uri(JucePlugin_LV2URI);
+    const auto ttl = bundle.getChildFile("presets.ttl");
+    if (! ttl.replaceWithText(lv2presets::presetsTtl(uri, presets), false, false, "\n"))
+        return fail("cannot write " + ttl.getFullPathName());
+    const auto entries = lv2presets::manifestEntries(uri, banks, presets);
+    if (! manifest.replaceWithText(lv2presets::withEntries(manifest.loadFileAsString(), entries), false, false, "\n"))
+        return fail("cannot write " + manifest.getFullPathName());
+    return true;
+}
+
+bool printValues(EmraAudioProcessor& processor, int id)
+{
+    if (id < 1 || id > factory::lastPreset)
+        return fail("no factory preset " + juce::String(id));
+    factory::apply(processor.parameterState, id);
+    for (const char* parameterId : soldra::engineOrderIds)
+        std::printf("%s=%.9g\n", parameterId, (double) processor.parameterState.getRawParameterValue(parameterId)->load());
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool values = argc == 3 && juce::String(argv[1]) == "--values";
+    if (argc != 2 && ! values)
+    {
+        std::cerr << "usage: emra-export-presets <EMRA.lv2 folder>\n"
+                     "       emra-export-presets --values <ID>\n";
+        return 2;
+    }
+
+    // The parameter state runs a timer, which needs the message manager (no window opens).
+    juce::ScopedJuceInitialiser_GUI juceRunning;
+    EmraAudioProcessor processor;
+
+    if (values)
+        return printValues(processor, juce::String(argv[2]).getIntValue()) ? 0 : 1;
+
+    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
+    return writePresetFiles(processor, bundle.getChildFile("presets")) && writeLv2Presets(processor, bundle) ? 0 : 1;
 }

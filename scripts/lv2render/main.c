@@ -62,6 +62,7 @@ typedef struct
     const char* outputPath;
     const char* cvPath;
     const char* loadState;
+    const char* loadPreset;
     const char* saveState;
     const char* saveStateDir;
     double demoSeconds;
@@ -83,6 +84,7 @@ static void usage(void)
          "  -d SECONDS       length of the demo input used when no INPUT is given (default 4)\n"
          "  -c CV.wav        signal for the plug-in's extra audio inputs (the side-chain); default silence\n"
          "  -l STATE         restore the plug-in's state (a file from -s, or a state folder) before rendering\n"
+         "  --preset URI     restore one of the plug-in's LV2 presets (as lv2info lists them) before rendering\n"
          "  -s STATE.ttl     save the plug-in's state after rendering\n"
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
@@ -134,6 +136,7 @@ static int parse_options(int argc, char** argv, Options* o)
         else if (strcmp(a, "-d") == 0 && hasValue) o->demoSeconds = atof(argv[++i]);
         else if (strcmp(a, "-c") == 0 && hasValue) o->cvPath = argv[++i];
         else if (strcmp(a, "-l") == 0 && hasValue) o->loadState = argv[++i];
+        else if (strcmp(a, "--preset") == 0 && hasValue) o->loadPreset = argv[++i];
         else if (strcmp(a, "-s") == 0 && hasValue) o->saveState = argv[++i];
         else if (strcmp(a, "-S") == 0 && hasValue) o->saveStateDir = argv[++i];
         else if (strcmp(a, "-p") == 0 && hasValue)
@@ -474,11 +477,18 @@ int main(int argc, char** argv)
     }
     const int numMain = numAudioIn < 2 ? numAudioIn : 2;
 
-    if (opt.loadState != NULL)
+    if (opt.loadState != NULL || opt.loadPreset != NULL)
     {
         LilvState* state = NULL;
         struct stat st;
-        if (stat(opt.loadState, &st) == 0 && S_ISDIR(st.st_mode))
+        if (opt.loadPreset != NULL)
+        {
+            LilvNode* preset = lilv_new_uri(h.world, opt.loadPreset);
+            lilv_world_load_resource(h.world, preset);
+            state = lilv_state_new_from_world(h.world, &h.map, preset);
+            lilv_node_free(preset);
+        }
+        else if (stat(opt.loadState, &st) == 0 && S_ISDIR(st.st_mode))
         {
             char path[4096];
             snprintf(path, sizeof path, "%s/state.ttl", opt.loadState);
@@ -492,7 +502,7 @@ int main(int argc, char** argv)
         }
         if (state == NULL)
         {
-            fprintf(stderr, "emra-render: cannot read state %s\n", opt.loadState);
+            fprintf(stderr, "emra-render: cannot read state %s\n", opt.loadPreset ? opt.loadPreset : opt.loadState);
             return 1;
         }
         lilv_state_restore(state, h.instance, NULL, NULL, 0, features);

@@ -6,13 +6,15 @@ info=$(lv2info "$URI") || fail "lv2info does not find $URI"
 grep -q "^$URI\$" <<<"$info" || fail "URI missing"
 grep -Eq 'Name: +EMRA$' <<<"$info" || fail "name is not EMRA"
 grep -Eq 'Author: +zumbrelix$' <<<"$info" || fail "maintainer is not zumbrelix"
+grep -Eq 'Author Homepage: +https://zumbrelix.audio/$' <<<"$info" || fail "maintainer's homepage is not https://zumbrelix.audio/"
+grep -q 'Author Email' <<<"$info" && fail "the maintainer has no mail address to show"
 grep -q 'ui#X11UI' <<<"$info" || fail "no X11 UI"
 grep -q 'midi' <<<"$info" && fail "MIDI must not appear"
 for sym in audio_in_1 audio_in_2 audio_in_3 audio_out_1 audio_out_2; do
   grep -q "Symbol: *$sym\$" <<<"$info" || fail "port $sym missing"
 done
 [ "$(grep -c 'lv2core#AudioPort' <<<"$info")" -eq 5 ] || fail "expected 5 audio ports"
-pass "identity and ports"
+pass "identity, maintainer homepage and ports"
 
 ttl="$EMRA_BUNDLE/dsp.ttl"
 grep -q 'doap:revision "1.0.0"' "$ttl" || fail "version is not 1.0.0"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # lv2_validate on the bundle: the framework-generated description has a few known
-# errors (recorded in data/lv2_validate.baseline); any other error fails.
+# errors (recorded in data/lv2_validate.baseline); any other error fails, also in the
+# factory presets.
 source "$(dirname "$0")/lib/common.bash"
 
-( cd "$EMRA_BUNDLE" && lv2_validate manifest.ttl dsp.ttl ui.ttl ) >"$work/raw.txt" 2>&1 || true
+( cd "$EMRA_BUNDLE" && lv2_validate manifest.ttl dsp.ttl ui.ttl presets.ttl ) >"$work/raw.txt" 2>&1 || true
 grep -q 'Found [0-9]* errors\|restrictions' "$work/raw.txt" || fail "lv2_validate did not run: $(head -3 "$work/raw.txt")"
 # One line per error, blank-node names normalised.
 grep -v '^Found\|^Skipping' "$work/raw.txt" | paste -sd' ' | sed 's/error:/\nerror:/g' \
