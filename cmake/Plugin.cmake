@@ -1,5 +1,6 @@
-# The EMRA plug-in: the LV2 bundle EMRA.lv2 and its shared-code target EMRA, which the
-# tests link instead of compiling the JUCE modules a second time.
+# The EMRA plug-in: the LV2 bundle EMRA.lv2, the VST3 bundle EMRA.vst3 (the same code behind
+# JUCE's VST3 client, whose SDK headers come with the module sources) and their shared-code
+# target EMRA, which the tests link instead of compiling the JUCE modules a second time.
 
 # Hosts key saved sessions by this URI: it never changes.
 set(EMRA_URI "https://zumbrelix.audio/lv2/EmrA")
@@ -12,7 +13,7 @@ juce_add_plugin(EMRA
     DESCRIPTION "EMRA"
     PLUGIN_MANUFACTURER_CODE Zmbx
     PLUGIN_CODE EmrA
-    FORMATS LV2
+    FORMATS LV2 VST3
     LV2URI "${EMRA_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -28,6 +29,10 @@ add_custom_command(TARGET EMRA_LV2 POST_BUILD
     COMMAND emra-export-presets "$<TARGET_FILE_DIR:EMRA_LV2>"
     COMMENT "Writing the factory presets into EMRA.lv2"
     VERBATIM)
+
+# The VST3 SDK that JUCE's VST3 client compiles in spells its chunk IDs as four-character
+# constants ('FxCk'); GCC warns of each one in the lexer, where JUCE's pragmas cannot reach.
+target_compile_options(EMRA_VST3 PRIVATE -Wno-multichar)
 
 file(GLOB EMRA_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"

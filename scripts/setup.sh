@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One command from a fresh Debian 12 clone to a working plug-in: installs the
 # dependencies, builds EMRA in Release, installs EMRA.lv2 into ~/.lv2 (or the first
-# entry of $LV2_PATH), and proves the installed copy loads and sounds.
+# entry of $LV2_PATH) and EMRA.vst3 into ~/.vst3, and proves the installed LV2 copy loads
+# and sounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -10,7 +11,7 @@ uri=https://zumbrelix.audio/lv2/EmrA
 "$root/scripts/install-deps.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target EMRA_LV2 emra-render
+cmake --build "$build" --parallel "$(nproc)" --target EMRA_LV2 EMRA_VST3 emra-render
 
 dest=${LV2_PATH:-}
 dest=${dest%%:*}
@@ -19,6 +20,10 @@ mkdir -p "$dest"
 rm -rf "$dest/EMRA.lv2"
 cp -r "$build/EMRA_artefacts/Release/LV2/EMRA.lv2" "$dest/"
 echo "Installed $dest/EMRA.lv2"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/EMRA.vst3"
+cp -r "$build/EMRA_artefacts/Release/VST3/EMRA.vst3" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/EMRA.vst3"
 
 # Proof, through the installed copy only.
 export LV2_PATH="$dest"
