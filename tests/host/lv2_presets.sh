@@ -3,7 +3,6 @@
 # (none without one), and restoring a preset through the LV2 state interface gives every
 # parameter the value that choosing it in the editor's preset box gives.
 source "$(dirname "$0")/lib/common.bash"
-: "${EMRA_EXPORT_PRESETS:?EMRA_EXPORT_PRESETS must name the emra-export-presets tool}"
 
 info=$(lv2info "$URI") || fail "lv2info does not find $URI"
 sed -n '/^\tPresets:/,/^\t[A-Z]/p' <<<"$info" | sed '1s/^\tPresets://; $d' \
@@ -26,11 +25,7 @@ for id in 1 2 9 13 16 17 20 24 25 34 43 52 61 70 79 88 104 129 151 152; do
   preset="$URI:preset$(printf %03d "$id")"
   "$EMRA_RENDER" -d 0.1 --preset "$preset" --values "$work/out.wav" >"$work/restored.txt" 2>"$work/err.txt" \
     || fail "preset $id: $(cat "$work/err.txt")"
-  "$EMRA_EXPORT_PRESETS" --values "$id" >"$work/box.txt" || fail "no values for preset $id"
   [ "$(wc -l <"$work/restored.txt")" -eq 38 ] || fail "preset $id: the plug-in reports $(wc -l <"$work/restored.txt") values"
-  # Float rounding of the framework's value conversions is all that may differ.
-  join -t= <(sort "$work/box.txt") <(sort "$work/restored.txt") | awk -F= -v id="$id" '
-    { d = $2 - $3; if (d < 0) d = -d; m = ($2 < 0 ? -$2 : $2); if (d > 1e-6 * (m > 1 ? m : 1)) { print "preset " id ": " $0; bad = 1 } n++ }
-    END { exit bad || n != 38 }' || fail "preset $id restores other values"
+  expect_preset_values "$id" "$work/restored.txt"
 done
 pass "20 presets restored through lilv: all 38 parameters as the preset box sets them"

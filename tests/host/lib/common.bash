@@ -31,3 +31,15 @@ expect_off_default_values() {
     || fail "restored parameters differ"
   [ "$(join -t= "$work/expected-values.txt" "$work/actual-values.txt" | wc -l)" -eq 38 ] || fail "not all 38 parameters restored"
 }
+
+# Fails unless the ID=VALUE lines in $2 give all 38 parameters the values that factory
+# preset $1 gets from the editor's preset box (float rounding of the framework's value
+# conversions aside).
+expect_preset_values() {
+  : "${EMRA_EXPORT_PRESETS:?EMRA_EXPORT_PRESETS must name the emra-export-presets tool}"
+  "$EMRA_EXPORT_PRESETS" --values "$1" | sort >"$work/box-values.txt" || fail "no values for preset $1"
+  sort "$2" >"$work/host-values.txt"
+  join -t= "$work/box-values.txt" "$work/host-values.txt" | awk -F= -v id="$1" '
+    { d = $2 - $3; if (d < 0) d = -d; m = ($2 < 0 ? -$2 : $2); if (d > 1e-6 * (m > 1 ? m : 1)) { print "preset " id ": " $0; bad = 1 } n++ }
+    END { exit bad || n != 38 }' || fail "preset $1 gives other values than the preset box"
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Ardour 7, headless (ardour7-lua on its dummy audio backend), offers the factory presets
+# of the LV2 bundle by name and applies them: a session saved after choosing one holds,
+# restored in a fresh instance, the values the editor's preset box gives.
+source "$(dirname "$0")/lib/common.bash"
+command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
+  XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work"
+mkdir -p "$HOME"
+
+for id in 1 17 25 152; do
+  label=$(lv2info "$URI" | grep -o "[[:space:]]$(printf %03d "$id") .*" | sed 's/^[[:space:]]*//')
+  [ -n "$label" ] || fail "lv2info lists no preset $id"
+  cat >"$work/choose.lua" <<LUA
+AudioEngine:set_backend("None (Dummy)", "", "")
+assert(create_session(os.getenv("SESSION"), "emra", 48000), "no session")
+local track = Session:new_audio_track(2, 2, nil, 1, "fx", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
+local proc = ARDOUR.LuaAPI.new_plugin(Session, "$URI", ARDOUR.PluginType.LV2, "")
+assert(not proc:isnil(), "Ardour has no LV2 plug-in $URI")
+assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot add EMRA to the track")
+local plug = proc:to_insert():plugin(0)
+local preset = plug:preset_by_label(os.getenv("LABEL"))
+assert(preset and preset.valid, "Ardour offers no preset " .. os.getenv("LABEL"))
+print("preset", preset.uri)
+assert(plug:load_preset(preset), "Ardour cannot load the preset")
+Session:save_state("", false, false, false, false, false)
+close_session()
+quit()
+LUA
+  rm -rf "$work/session"
+  SESSION="$work/session" LABEL="$label" timeout 300 ardour7-lua "$work/choose.lua" >"$work/ardour.log" 2>&1 \
+    || fail "Ardour could not apply \"$label\": $(grep -v '^\[INFO\]' "$work/ardour.log" | tail -3)"
+  grep -qx "preset $URI:preset$(printf %03d "$id")" "$work/ardour.log" || fail "\"$label\" is another preset in Ardour"
+  # Ardour keeps the plug-in's state beside the session, as an LV2 state folder.
+  state=$(dirname "$(ls "$work"/session/plugins/*/state*/state.ttl | tail -1)")
+  "$EMRA_RENDER" -d 0.1 -l "$state" --values "$work/out.wav" >"$work/restored.txt" 2>/dev/null || fail "preset $id: state not restored"
+  expect_preset_values "$id" "$work/restored.txt"
+done
+pass "Ardour applies presets 1, 17, 25 and 152 by name, with the preset box's values"
