@@ -69,6 +69,7 @@ typedef struct
     int blockSize;
     int printParams;
     int printValues;
+    int noCvPort;
     ParamSet sets[MAX_SETS];
     int numSets;
 } Options;
@@ -82,6 +83,7 @@ static void usage(void)
          "  -r RATE          sample rate of the demo input (default 48000)\n"
          "  -d SECONDS       length of the demo input used when no INPUT is given (default 4)\n"
          "  -c CV.wav        signal for the plug-in's extra audio inputs (the side-chain); default silence\n"
+         "  --no-cv-port     leave the extra audio inputs unconnected (NULL), as a host may for an optional port\n"
          "  -l STATE         restore the plug-in's state (a file from -s, or a state folder) before rendering\n"
          "  -s STATE.ttl     save the plug-in's state after rendering\n"
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
@@ -128,6 +130,7 @@ static int parse_options(int argc, char** argv, Options* o)
         if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) { usage(); exit(0); }
         else if (strcmp(a, "--params") == 0) o->printParams = 1;
         else if (strcmp(a, "--values") == 0) o->printValues = 1;
+        else if (strcmp(a, "--no-cv-port") == 0) o->noCvPort = 1;
         else if (strcmp(a, "-u") == 0 && hasValue) o->uri = argv[++i];
         else if (strcmp(a, "-b") == 0 && hasValue) o->blockSize = atoi(argv[++i]);
         else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
@@ -151,6 +154,11 @@ static int parse_options(int argc, char** argv, Options* o)
     if (o->printParams)
         return 1;
     if (numFiles == 0) { usage(); return 0; }
+    if (o->noCvPort && o->cvPath != NULL)
+    {
+        fprintf(stderr, "emra-render: -c and --no-cv-port exclude each other\n");
+        return 0;
+    }
     o->inputPath = numFiles == 2 ? files[0] : NULL;
     o->outputPath = files[numFiles - 1];
     if (o->blockSize < 1 || o->blockSize > 65536 || o->sampleRate < 8000 || o->sampleRate > 768000
@@ -439,6 +447,7 @@ int main(int argc, char** argv)
     LilvNode* controlClass = lilv_new_uri(h.world, LV2_CORE__ControlPort);
     LilvNode* atomClass = lilv_new_uri(h.world, LV2_ATOM__AtomPort);
     LilvNode* inputClass = lilv_new_uri(h.world, LV2_CORE__InputPort);
+    LilvNode* optionalPort = lilv_new_uri(h.world, LV2_CORE__connectionOptional);
     float* controls = calloc(numPorts, sizeof(float));
     float** audioIn = calloc(numPorts, sizeof(float*));
     float** audioOut = calloc(numPorts, sizeof(float*));
@@ -449,7 +458,17 @@ int main(int argc, char** argv)
     {
         const LilvPort* port = lilv_plugin_get_port_by_index(h.plugin, p);
         const int isInput = lilv_port_is_a(h.plugin, port, inputClass);
-        if (lilv_port_is_a(h.plugin, port, audioClass))
+        if (lilv_port_is_a(h.plugin, port, audioClass) && isInput && numAudioIn >= 2 && opt.noCvPort)
+        {
+            if (! lilv_port_has_property(h.plugin, port, optionalPort))
+            {
+                fprintf(stderr, "emra-render: --no-cv-port: audio input %u is not lv2:connectionOptional\n", p);
+                return 1;
+            }
+            audioIn[numAudioIn++] = NULL;
+            lilv_instance_connect_port(h.instance, p, NULL);
+        }
+        else if (lilv_port_is_a(h.plugin, port, audioClass))
         {
             float* buf = calloc((size_t) opt.blockSize, sizeof(float));
             if (isInput) audioIn[numAudioIn++] = buf; else audioOut[numAudioOut++] = buf;
@@ -513,7 +532,7 @@ int main(int argc, char** argv)
     {
         const long n = (in.frames - start) < opt.blockSize ? (in.frames - start) : opt.blockSize;
         for (int c = 0; c < numAudioIn; ++c)
-            for (long i = 0; i < n; ++i)
+            for (long i = 0; audioIn[c] != NULL && i < n; ++i)
             {
                 const long f = start + i;
                 float v = 0.0f;
@@ -578,7 +597,8 @@ int main(int argc, char** argv)
     if (atomOut != NULL && opt.printValues)
     {
         for (int c = 0; c < numAudioIn; ++c)
-            memset(audioIn[c], 0, sizeof(float));
+            if (audioIn[c] != NULL)
+                memset(audioIn[c], 0, sizeof(float));
         lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
         LV2_Atom_Forge_Frame seqFrame;
         lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
