@@ -62,6 +62,7 @@ typedef struct
     const char* outputPath;
     const char* cvPath;
     const char* loadState;
+    long loadStateFrame;
     const char* saveState;
     const char* saveStateDir;
     double demoSeconds;
@@ -84,7 +85,8 @@ static void usage(void)
          "  -d SECONDS       length of the demo input used when no INPUT is given (default 4)\n"
          "  -c CV.wav        signal for the plug-in's extra audio inputs (the side-chain); default silence\n"
          "  --no-cv-port     leave the extra audio inputs unconnected (NULL), as a host may for an optional port\n"
-         "  -l STATE         restore the plug-in's state (a file from -s, or a state folder) before rendering\n"
+         "  -l STATE[@F]     restore the plug-in's state (a file from -s, or a state folder) before rendering,\n"
+         "                   or with @F between the runs, before the block holding frame F\n"
          "  -s STATE.ttl     save the plug-in's state after rendering\n"
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
@@ -114,6 +116,22 @@ static int parse_set(const char* text, ParamSet* set)
     return 1;
 }
 
+/* "PATH" or "PATH@FRAME": the path, and the frame (0 without one). */
+static const char* parse_state_frame(const char* text, long* frame)
+{
+    static char path[4096];
+    const char* at = strrchr(text, '@');
+    *frame = 0;
+    if (at == NULL || at[1] == 0 || strspn(at + 1, "0123456789") != strlen(at + 1))
+        return text;
+    if (at - text >= (long) sizeof path)
+        return NULL;
+    memcpy(path, text, (size_t) (at - text));
+    path[at - text] = 0;
+    *frame = strtol(at + 1, NULL, 10);
+    return path;
+}
+
 static int parse_options(int argc, char** argv, Options* o)
 {
     memset(o, 0, sizeof *o);
@@ -136,7 +154,15 @@ static int parse_options(int argc, char** argv, Options* o)
         else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
         else if (strcmp(a, "-d") == 0 && hasValue) o->demoSeconds = atof(argv[++i]);
         else if (strcmp(a, "-c") == 0 && hasValue) o->cvPath = argv[++i];
-        else if (strcmp(a, "-l") == 0 && hasValue) o->loadState = argv[++i];
+        else if (strcmp(a, "-l") == 0 && hasValue)
+        {
+            o->loadState = parse_state_frame(argv[++i], &o->loadStateFrame);
+            if (o->loadState == NULL)
+            {
+                fprintf(stderr, "emra-render: bad state '%s'\n", argv[i]);
+                return 0;
+            }
+        }
         else if (strcmp(a, "-s") == 0 && hasValue) o->saveState = argv[++i];
         else if (strcmp(a, "-S") == 0 && hasValue) o->saveStateDir = argv[++i];
         else if (strcmp(a, "-p") == 0 && hasValue)
@@ -493,9 +519,9 @@ int main(int argc, char** argv)
     }
     const int numMain = numAudioIn < 2 ? numAudioIn : 2;
 
+    LilvState* state = NULL;
     if (opt.loadState != NULL)
     {
-        LilvState* state = NULL;
         struct stat st;
         if (stat(opt.loadState, &st) == 0 && S_ISDIR(st.st_mode))
         {
@@ -514,8 +540,8 @@ int main(int argc, char** argv)
             fprintf(stderr, "emra-render: cannot read state %s\n", opt.loadState);
             return 1;
         }
-        lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
-        lilv_state_free(state);
+        if (opt.loadStateFrame == 0)
+            lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
     }
 
     lilv_instance_activate(h.instance);
@@ -576,6 +602,9 @@ int main(int argc, char** argv)
             atomOut->atom.type = h.atomChunk;
             atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
         }
+        /* A restore on the running instance, between two runs, as a host applies a preset. */
+        if (state != NULL && opt.loadStateFrame > 0 && opt.loadStateFrame >= start && opt.loadStateFrame < start + n)
+            lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
 
         lilv_instance_run(h.instance, (uint32_t) n);
 
@@ -655,6 +684,7 @@ int main(int argc, char** argv)
     fprintf(stderr, "emra-render: %ld frames at %.0f Hz, %d channels, rms %.6f, %ld non-finite samples -> %s\n",
             in.frames, in.rate, outChannels, rms, nanCount, opt.outputPath);
 
+    lilv_state_free(state);
     lilv_instance_free(h.instance);
     lilv_nodes_free(h.properties);
     lilv_node_free(uri);
