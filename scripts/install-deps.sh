@@ -10,6 +10,8 @@ packages=(
   lv2-dev sordi liblilv-dev lilv-utils libsndfile1-dev sox
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick jalv jackd2
+  # pluginval, which the validator tests build
+  ninja-build libasound2-dev libjack-jackd2-dev libgl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
 )
 
 sudo=()
