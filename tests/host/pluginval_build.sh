@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds pluginval (Tracktion's plug-in validator) into the build folder with its own build
 # script, against the pristine JUCE tree the plug-in is built from. The validator tests
-# need it (the ctest fixture "pluginval"); a later run reuses it while neither pluginval's
-# source nor the JUCE tree has changed.
+# need it (the ctest fixture "pluginval"); a later run reuses it while pluginval's source
+# and the path of the JUCE tree stay the same.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/pluginval.bash"
 
