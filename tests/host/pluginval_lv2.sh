@@ -98,5 +98,5 @@ if [ "$status" -eq 0 ]; then
 else
   pass "pluginval, strictness 10, $repeat run(s), $started tests: every test passed but $excused" \
     "check(s) excused as limits of JUCE's LV2 host:" \
-    "$(cut -f1 "$work/failures.txt" | sort | uniq -c | sed 's/^ *//' | paste -sd, -)"
+    "$(cut -f1 "$work/failures.txt" | sort | uniq -c | sed 's/^ *//' | paste -sd, - | sed 's/,/, /g')"
 fi
