@@ -10,7 +10,7 @@ packages=(
   lv2-dev sordi liblilv-dev lilv-utils libsndfile1-dev sox
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick jalv jackd2
-  # The VST3 tests: Ardour 7 as the host, and what pluginval's build needs.
+  # Ardour 7 as a real host, and what the validator's (pluginval's) build needs.
   ardour ninja-build libasound2-dev libjack-jackd2-dev libgl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
 )
 

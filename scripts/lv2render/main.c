@@ -63,6 +63,7 @@ typedef struct
     const char* cvPath;
     const char* loadState;
     const char* loadPreset;
+    long loadStateFrame;
     const char* saveState;
     const char* saveStateDir;
     double demoSeconds;
@@ -70,6 +71,7 @@ typedef struct
     int blockSize;
     int printParams;
     int printValues;
+    int noCvPort;
     ParamSet sets[MAX_SETS];
     int numSets;
 } Options;
@@ -83,7 +85,9 @@ static void usage(void)
          "  -r RATE          sample rate of the demo input (default 48000)\n"
          "  -d SECONDS       length of the demo input used when no INPUT is given (default 4)\n"
          "  -c CV.wav        signal for the plug-in's extra audio inputs (the side-chain); default silence\n"
-         "  -l STATE         restore the plug-in's state (a file from -s, or a state folder) before rendering\n"
+         "  --no-cv-port     leave the extra audio inputs unconnected (NULL), as a host may for an optional port\n"
+         "  -l STATE[@F]     restore the plug-in's state (a file from -s, or a state folder) before rendering,\n"
+         "                   or with @F between the runs, before the block holding frame F\n"
          "  --preset URI     restore one of the plug-in's LV2 presets (as lv2info lists them) before rendering\n"
          "  -s STATE.ttl     save the plug-in's state after rendering\n"
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
@@ -114,6 +118,22 @@ static int parse_set(const char* text, ParamSet* set)
     return 1;
 }
 
+/* "PATH" or "PATH@FRAME": the path, and the frame (0 without one). */
+static const char* parse_state_frame(const char* text, long* frame)
+{
+    static char path[4096];
+    const char* at = strrchr(text, '@');
+    *frame = 0;
+    if (at == NULL || at[1] == 0 || strspn(at + 1, "0123456789") != strlen(at + 1))
+        return text;
+    if (at - text >= (long) sizeof path)
+        return NULL;
+    memcpy(path, text, (size_t) (at - text));
+    path[at - text] = 0;
+    *frame = strtol(at + 1, NULL, 10);
+    return path;
+}
+
 static int parse_options(int argc, char** argv, Options* o)
 {
     memset(o, 0, sizeof *o);
@@ -130,12 +150,21 @@ static int parse_options(int argc, char** argv, Options* o)
         if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) { usage(); exit(0); }
         else if (strcmp(a, "--params") == 0) o->printParams = 1;
         else if (strcmp(a, "--values") == 0) o->printValues = 1;
+        else if (strcmp(a, "--no-cv-port") == 0) o->noCvPort = 1;
         else if (strcmp(a, "-u") == 0 && hasValue) o->uri = argv[++i];
         else if (strcmp(a, "-b") == 0 && hasValue) o->blockSize = atoi(argv[++i]);
         else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
         else if (strcmp(a, "-d") == 0 && hasValue) o->demoSeconds = atof(argv[++i]);
         else if (strcmp(a, "-c") == 0 && hasValue) o->cvPath = argv[++i];
-        else if (strcmp(a, "-l") == 0 && hasValue) o->loadState = argv[++i];
+        else if (strcmp(a, "-l") == 0 && hasValue)
+        {
+            o->loadState = parse_state_frame(argv[++i], &o->loadStateFrame);
+            if (o->loadState == NULL)
+            {
+                fprintf(stderr, "emra-render: bad state '%s'\n", argv[i]);
+                return 0;
+            }
+        }
         else if (strcmp(a, "--preset") == 0 && hasValue) o->loadPreset = argv[++i];
         else if (strcmp(a, "-s") == 0 && hasValue) o->saveState = argv[++i];
         else if (strcmp(a, "-S") == 0 && hasValue) o->saveStateDir = argv[++i];
@@ -154,6 +183,11 @@ static int parse_options(int argc, char** argv, Options* o)
     if (o->printParams)
         return 1;
     if (numFiles == 0) { usage(); return 0; }
+    if (o->noCvPort && o->cvPath != NULL)
+    {
+        fprintf(stderr, "emra-render: -c and --no-cv-port exclude each other\n");
+        return 0;
+    }
     o->inputPath = numFiles == 2 ? files[0] : NULL;
     o->outputPath = files[numFiles - 1];
     if (o->blockSize < 1 || o->blockSize > 65536 || o->sampleRate < 8000 || o->sampleRate > 768000
@@ -442,6 +476,7 @@ int main(int argc, char** argv)
     LilvNode* controlClass = lilv_new_uri(h.world, LV2_CORE__ControlPort);
     LilvNode* atomClass = lilv_new_uri(h.world, LV2_ATOM__AtomPort);
     LilvNode* inputClass = lilv_new_uri(h.world, LV2_CORE__InputPort);
+    LilvNode* optionalPort = lilv_new_uri(h.world, LV2_CORE__connectionOptional);
     float* controls = calloc(numPorts, sizeof(float));
     float** audioIn = calloc(numPorts, sizeof(float*));
     float** audioOut = calloc(numPorts, sizeof(float*));
@@ -452,7 +487,17 @@ int main(int argc, char** argv)
     {
         const LilvPort* port = lilv_plugin_get_port_by_index(h.plugin, p);
         const int isInput = lilv_port_is_a(h.plugin, port, inputClass);
-        if (lilv_port_is_a(h.plugin, port, audioClass))
+        if (lilv_port_is_a(h.plugin, port, audioClass) && isInput && numAudioIn >= 2 && opt.noCvPort)
+        {
+            if (! lilv_port_has_property(h.plugin, port, optionalPort))
+            {
+                fprintf(stderr, "emra-render: --no-cv-port: audio input %u is not lv2:connectionOptional\n", p);
+                return 1;
+            }
+            audioIn[numAudioIn++] = NULL;
+            lilv_instance_connect_port(h.instance, p, NULL);
+        }
+        else if (lilv_port_is_a(h.plugin, port, audioClass))
         {
             float* buf = calloc((size_t) opt.blockSize, sizeof(float));
             if (isInput) audioIn[numAudioIn++] = buf; else audioOut[numAudioOut++] = buf;
@@ -477,9 +522,9 @@ int main(int argc, char** argv)
     }
     const int numMain = numAudioIn < 2 ? numAudioIn : 2;
 
+    LilvState* state = NULL;
     if (opt.loadState != NULL || opt.loadPreset != NULL)
     {
-        LilvState* state = NULL;
         struct stat st;
         if (opt.loadPreset != NULL)
         {
@@ -505,8 +550,8 @@ int main(int argc, char** argv)
             fprintf(stderr, "emra-render: cannot read state %s\n", opt.loadPreset ? opt.loadPreset : opt.loadState);
             return 1;
         }
-        lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
-        lilv_state_free(state);
+        if (opt.loadStateFrame == 0)
+            lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
     }
 
     lilv_instance_activate(h.instance);
@@ -523,7 +568,7 @@ int main(int argc, char** argv)
     {
         const long n = (in.frames - start) < opt.blockSize ? (in.frames - start) : opt.blockSize;
         for (int c = 0; c < numAudioIn; ++c)
-            for (long i = 0; i < n; ++i)
+            for (long i = 0; audioIn[c] != NULL && i < n; ++i)
             {
                 const long f = start + i;
                 float v = 0.0f;
@@ -567,6 +612,9 @@ int main(int argc, char** argv)
             atomOut->atom.type = h.atomChunk;
             atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
         }
+        /* A restore on the running instance, between two runs, as a host applies a preset. */
+        if (state != NULL && opt.loadStateFrame > 0 && opt.loadStateFrame >= start && opt.loadStateFrame < start + n)
+            lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
 
         lilv_instance_run(h.instance, (uint32_t) n);
 
@@ -588,7 +636,8 @@ int main(int argc, char** argv)
     if (atomOut != NULL && opt.printValues)
     {
         for (int c = 0; c < numAudioIn; ++c)
-            memset(audioIn[c], 0, sizeof(float));
+            if (audioIn[c] != NULL)
+                memset(audioIn[c], 0, sizeof(float));
         lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
         LV2_Atom_Forge_Frame seqFrame;
         lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
@@ -645,6 +694,7 @@ int main(int argc, char** argv)
     fprintf(stderr, "emra-render: %ld frames at %.0f Hz, %d channels, rms %.6f, %ld non-finite samples -> %s\n",
             in.frames, in.rate, outChannels, rms, nanCount, opt.outputPath);
 
+    lilv_state_free(state);
     lilv_instance_free(h.instance);
     lilv_nodes_free(h.properties);
     lilv_node_free(uri);

@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Builds pluginval, the plug-in validator (source and build script beside the repository in
-# shared/tools/pluginval), once into the build folder, for the pluginval tests that need it.
-set -euo pipefail
-: "${EMRA_PLUGINVAL:?EMRA_PLUGINVAL must name the pluginval binary to build}"
-: "${EMRA_PLUGINVAL_SOURCE:?EMRA_PLUGINVAL_SOURCE must name the pluginval source folder}"
-: "${EMRA_JUCE_ROOT:?EMRA_JUCE_ROOT must name the unpacked JUCE module sources}"
+# Builds pluginval (Tracktion's plug-in validator) into the build folder with its own build
+# script, against the pristine JUCE tree the plug-in is built from. The validator tests
+# need it (the ctest fixture "pluginval"); a later run reuses it while pluginval's source
+# and the path of the JUCE tree stay the same.
+source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/pluginval.bash"
 
-if [ -x "$EMRA_PLUGINVAL" ]; then
-  echo "ok: $EMRA_PLUGINVAL is built"
+build_script="$EMRA_PLUGINVAL_SOURCE/build.sh"
+[ -f "$build_script" ] || fail "no pluginval build script at $build_script (configure with -DEMRA_PLUGINVAL_SOURCE=...)"
+out=$(dirname "$EMRA_PLUGINVAL")
+stamp="$out/source.sha256"
+
+fingerprint() {
+  { echo "$EMRA_JUCE_ROOT"; (cd "$EMRA_PLUGINVAL_SOURCE" && find . -type f -print0 | sort -z | xargs -0 sha256sum); } \
+    | sha256sum | cut -d' ' -f1
+}
+now=$(fingerprint)
+if [ -x "$EMRA_PLUGINVAL" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$now" ]; then
+  pass "pluginval is up to date: $EMRA_PLUGINVAL"
   exit 0
 fi
-[ -x "$EMRA_PLUGINVAL_SOURCE/build.sh" ] || { echo "FAIL: no pluginval source at $EMRA_PLUGINVAL_SOURCE" >&2; exit 1; }
-# The build script runs as many jobs as nproc says; nproc heeds OMP_NUM_THREADS.
-OMP_NUM_THREADS=${EMRA_PLUGINVAL_JOBS:-6} "$EMRA_PLUGINVAL_SOURCE/build.sh" "$EMRA_JUCE_ROOT" "$(dirname "$EMRA_PLUGINVAL")"
-[ -x "$EMRA_PLUGINVAL" ] || { echo "FAIL: the build left no $EMRA_PLUGINVAL" >&2; exit 1; }
-echo "ok: built $EMRA_PLUGINVAL"
+
+use_scratch_home
+rm -f "$stamp"
+# build.sh compiles with nproc jobs, which OMP_NUM_THREADS bounds: a fair share beside the
+# other tests of a parallel ctest run.
+OMP_NUM_THREADS=${OMP_NUM_THREADS:-6} bash "$build_script" "$EMRA_JUCE_ROOT" "$out" \
+  || fail "pluginval did not build (see $out/run-tests.log if it got that far)"
+[ -x "$EMRA_PLUGINVAL" ] || fail "the build left no $EMRA_PLUGINVAL"
+echo "$now" >"$stamp"
+pass "built $("$EMRA_PLUGINVAL" --version 2>/dev/null | head -1)"
