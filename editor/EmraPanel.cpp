@@ -81,7 +81,10 @@ void EmraPanel::fillPresetBox()
 
     // Show the preset applied last without applying it again. The stored value comes from
     // host state, so anything that is not one of the listed IDs shows no selection.
-    const double stored = parameters.state.getProperty(factory::programProperty, 0);
+    const double stored = [this] {
+        const juce::ScopedLock lock(parameters.treeLock);
+        return (double) parameters.state.getProperty(factory::programProperty, 0);
+    }();
     const int id = (stored >= 1.0 && stored < numListedPresets + 1.0) ? (int) stored : 0;
     presetBox.setSelectedId(id, juce::dontSendNotification);
 }

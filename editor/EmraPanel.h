@@ -3,6 +3,7 @@
 // look-and-feel they draw with, lays them out at fixed positions and keeps the mode tabs
 // and the stage button in step with their parameters. Its painting lives in style/.
 
+#include "processor/ParameterState.h"
 #include "style/ArmLnF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,7 +48,7 @@ public:
     } };
 
     EmraAudioProcessor& processor;
-    juce::AudioProcessorValueTreeState& parameters;
+    emra::ParameterState& parameters;
     ArmLnF lookAndFeel;
     std::vector<std::unique_ptr<Knob>> knobs;
     juce::OwnedArray<juce::TextButton> tabs;

@@ -45,7 +45,7 @@ juce::File presetFileFor(const juce::File& chosen)
     return chosen.withFileExtension(".xml");
 }
 
-bool savePresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& chosen)
+bool savePresetFile(ParameterState& state, const juce::File& chosen)
 {
     if (chosen == juce::File())
         return false;
@@ -57,7 +57,7 @@ bool savePresetFile(juce::AudioProcessorValueTreeState& state, const juce::File&
     return xml != nullptr && xml->writeTo(target);
 }
 
-std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& file)
+std::optional<juce::String> loadPresetFile(ParameterState& state, const juce::File& file)
 {
     const auto data = readCapped(file);
     if (! data)
@@ -67,6 +67,9 @@ std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& s
     if (xml == nullptr || ! isParameterTree(*xml, state))
         return std::nullopt;
 
+    // One step for the host's state calls: they see the old tree or the loaded one
+    // without its program, never one in between.
+    const juce::ScopedLock lock(state.treeLock);
     installTree(state, *xml);
     state.state.removeProperty(factory::programProperty, nullptr);
     return presetDisplayName(file.getFullPathName());

@@ -3,9 +3,8 @@
 // message thread by the SAVE / LOAD chooser's completion; the caller raises the error box
 // when these report failure.
 
+#include "ParameterState.h"
 #include "XmlGate.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 
@@ -21,14 +20,14 @@ juce::File presetFileFor(const juce::File& chosen);
 // Writes the current tree to presetFileFor(chosen) in JUCE's default XML text format,
 // overwriting it. False when nothing could be written (no such folder, not writable, the
 // target is a folder, ...).
-bool savePresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& chosen);
+bool savePresetFile(ParameterState& state, const juce::File& chosen);
 
 // Reads a preset file and installs its tree: parameters it names take its values, the
 // others keep theirs, and "factoryProgram" is removed (listeners notified). Returns the
 // name to show for it, or nothing, with no parameter changed, when the file cannot be
 // read, is refused by the XML gate, is not XML or its root
 // is not the parameter tree.
-std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& file);
+std::optional<juce::String> loadPresetFile(ParameterState& state, const juce::File& file);
 
 // The name shown for a loaded file: the text after the last '/' up to the last '.', when
 // that dot comes later; otherwise all of the text after the last '/'.
