@@ -111,14 +111,29 @@ void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File&
     if (panel == nullptr || chosen == juce::File())
         return;
 
-    if (save)
+    if (! save)
     {
-        if (! emra::savePresetFile(panel->parameters, chosen))
+        if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
+            panel->presetLoaded(*name);
+        else
             showPresetFileError();
+        return;
     }
-    else if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
-        panel->presetLoaded(*name);
+
+    // The chooser asked about replacing the file chosen; the file written may be another.
+    const auto target = emra::presetFileFor(chosen);
+    if (target == chosen || ! target.existsAsFile())
+        savePreset(panel, chosen);
     else
+        juce::AlertWindow::showAsync(overwriteBox(target), [panel, chosen](int result) {
+            if (result != 0)
+                savePreset(panel, chosen);
+        });
+}
+
+void EmraPanel::savePreset(SafePointer<EmraPanel> panel, const juce::File& chosen)
+{
+    if (panel != nullptr && ! emra::savePresetFile(panel->parameters, chosen))
         showPresetFileError();
 }
 
@@ -138,6 +153,16 @@ void EmraPanel::presetLoaded(const juce::String& name)
 juce::MessageBoxOptions EmraPanel::presetFileErrorBox()
 {
     return juce::MessageBoxOptions::makeOptionsOk(juce::MessageBoxIconType::WarningIcon, "EMRA", "Preset file error");
+}
+
+// In the words of the framework's own file dialog.
+juce::MessageBoxOptions EmraPanel::overwriteBox(const juce::File& target)
+{
+    return juce::MessageBoxOptions::makeOptionsOkCancel(
+        juce::MessageBoxIconType::WarningIcon, TRANS("File already exists"),
+        TRANS("There's already a file called: FLNM").replace("FLNM", target.getFullPathName()) + "\n\n"
+            + TRANS("Are you sure you want to overwrite it?"),
+        TRANS("Overwrite"), TRANS("Cancel"));
 }
 
 float EmraPanel::raw(const char* id) const

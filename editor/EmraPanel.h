@@ -75,11 +75,15 @@ public:
 
     // What the chooser's completion does with the chosen file: saves or loads it through
     // `panel`, or nothing when the panel has gone or the file is empty (cancelled). A file
-    // that cannot be written or read raises the error box.
+    // that cannot be written or read raises the error box. A save that would replace an
+    // existing file other than the one chosen (the chosen name with ".xml") asks first.
     static void presetFileChosen(juce::Component::SafePointer<EmraPanel> panel, const juce::File& chosen, bool save);
 
     // The one warning box for a preset file that cannot be written or read.
     static juce::MessageBoxOptions presetFileErrorBox();
+
+    // The question before a save replaces `target`, which the chooser did not ask about.
+    static juce::MessageBoxOptions overwriteBox(const juce::File& target);
 
 private:
     void knob(int group, const juce::String& id, const juce::String& label, float min, float max, float step);
@@ -89,6 +93,7 @@ private:
     void fillPresetBox();
     void selectPreset(int id);
     void presetLoaded(const juce::String& name);
+    static void savePreset(juce::Component::SafePointer<EmraPanel> panel, const juce::File& chosen);
     static void showPresetFileError();
     float raw(const char* id) const;
 

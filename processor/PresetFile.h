@@ -15,11 +15,13 @@ namespace emra
 constexpr juce::int64 maxPresetFileBytes = (juce::int64) maxOutsideXmlBytes;
 
 // The file a save to `chosen` writes: its extension replaced by ".xml" (added when none).
+// Leading dots belong to the name: ".hidden" -> ".hidden.xml".
 juce::File presetFileFor(const juce::File& chosen);
 
 // Writes the current tree to presetFileFor(chosen) in JUCE's default XML text format,
-// overwriting it. False when nothing could be written (no such folder, not writable, the
-// target is a folder, ...).
+// replacing it in one step: until the new file is complete on disk the old one stays as it
+// was, so a crash or a full disk mid-save loses nothing. False when nothing could be
+// written (no such folder, not writable, the target is a folder, the disk is full, ...).
 bool savePresetFile(ParameterState& state, const juce::File& chosen);
 
 // Reads a preset file and installs its tree: parameters it names take its values, the

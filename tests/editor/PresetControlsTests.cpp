@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <vector>
@@ -348,6 +350,104 @@ TEST_F(PresetControls, SavingWritesTheChosenNameAsXml)
     EXPECT_FALSE(folder.getChildFile("y.txt").exists());
     EXPECT_EQ(box().getSelectedId(), 1) << "saving keeps the preset shown";
     EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+}
+
+TEST_F(PresetControls, SavingOverAnExistingFileOtherThanTheChosenOneAsksFirst)
+{
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = { { "Keep", "Keep.xml" }, { "Slow.wide", "Slow.xml" }, { ".hidden", ".hidden.xml" } };
+
+    openEditor();
+    panel().nextButton.onClick(); // preset 1: what a save writes
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chosen);
+        const auto target = folder.getChildFile(c.written);
+        for (const bool overwrite : { false, true })
+        {
+            ASSERT_TRUE(target.replaceWithText("mine"));
+            chosen(folder.getChildFile(c.chosen), true);
+
+            const auto alerts = modalComponentsOfType<juce::AlertWindow>();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0]->getName(), "File already exists");
+            EXPECT_EQ(alerts[0]->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+            ASSERT_EQ(alerts[0]->getNumButtons(), 2);
+            EXPECT_EQ(alerts[0]->getButton(0)->getButtonText(), "Overwrite");
+            EXPECT_EQ(alerts[0]->getButton(1)->getButtonText(), "Cancel");
+            EXPECT_EQ(target.loadFileAsString(), "mine") << "nothing written before the answer";
+
+            alerts[0]->getButton(overwrite ? 0 : 1)->triggerClick();
+            deliverPendingMessages();
+            EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+            if (overwrite)
+                EXPECT_EQ(juce::parseXML(target)->getIntAttribute(factory::programProperty), 1);
+            else
+                EXPECT_EQ(target.loadFileAsString(), "mine");
+        }
+        EXPECT_FALSE(folder.getChildFile(c.chosen).exists());
+        target.deleteFile();
+    }
+    EXPECT_EQ(EmraPanel::overwriteBox(folder.getChildFile("Keep.xml")).getMessage(),
+              "There's already a file called: " + folder.getChildFile("Keep.xml").getFullPathName()
+                  + "\n\nAre you sure you want to overwrite it?");
+
+    // Nothing to ask: the file chosen is the one written (the chooser asked), or the file
+    // written is new.
+    const auto keep = folder.getChildFile("Keep.xml");
+    ASSERT_TRUE(keep.replaceWithText("mine"));
+    chosen(keep, true);
+    chosen(folder.getChildFile("New.txt"), true);
+    EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+    EXPECT_NE(juce::parseXML(keep), nullptr);
+    EXPECT_NE(juce::parseXML(folder.getChildFile("New.xml")), nullptr);
+}
+
+TEST_F(PresetControls, AnOverwriteAnsweredAfterThePanelHasGoneWritesNothing)
+{
+    const auto keep = folder.getChildFile("Keep.xml");
+    ASSERT_TRUE(keep.replaceWithText("mine"));
+    openEditor();
+    chosen(folder.getChildFile("Keep"), true);
+    auto alerts = modalComponentsOfType<juce::AlertWindow>();
+    ASSERT_EQ(alerts.size(), 1u);
+    editor.reset();
+
+    alerts[0]->getButton(0)->triggerClick();
+    deliverPendingMessages();
+    EXPECT_EQ(keep.loadFileAsString(), "mine");
+}
+
+// A disk that fills up during the save, as a file-size limit makes it: the writes fail
+// (SIGXFSZ ignored). The limit is lifted again before anything else runs.
+TEST_F(PresetControls, AFullDiskMidSaveKeepsTheOldFileAndRaisesTheErrorBox)
+{
+    const auto keep = presetFile("Keep.xml", 7);
+    const auto old = keep.loadFileAsString();
+    openEditor();
+    panel().nextButton.onClick();
+
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EmraPanel::presetFileChosen(&panel(), keep, true);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    deliverPendingMessages();
+
+    EXPECT_EQ(keep.loadFileAsString(), old);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    const auto alerts = modalComponentsOfType<juce::AlertWindow>();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "EMRA");
+    EXPECT_EQ(alerts[0]->getNumButtons(), 1);
 }
 
 TEST_F(PresetControls, AFileThatCannotBeReadOrWrittenRaisesOneWarningBoxAndChangesNothing)

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -104,6 +107,86 @@ TEST_F(PresetFiles, SaveWritesTheChosenNameWithXmlExtension)
     const auto rewritten = juce::parseXML(folder.getChildFile("my sound.xml"));
     ASSERT_NE(rewritten, nullptr);
     EXPECT_NEAR(rewritten->getChildByAttribute("id", "feedback")->getDoubleAttribute("value"), 0.9, 1.0e-6);
+}
+
+TEST_F(PresetFiles, TheFileWrittenIsTheChosenNameWithItsExtensionReplaced)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "my sound", "my sound.xml" }, { "my sound.txt", "my sound.xml" }, { "Slow.wide", "Slow.xml" },
+        { "Keep.xml", "Keep.xml" },     { ".hidden", ".hidden.xml" },       { ".hidden.txt", ".hidden.xml" },
+        { "..two", "..two.xml" },       { "dot.", "dot.xml" },
+    };
+    for (const auto& [chosen, written] : cases)
+    {
+        EXPECT_EQ(emra::presetFileFor(folder.getChildFile(chosen)), folder.getChildFile(written)) << chosen;
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile(chosen))) << chosen;
+        // Exactly that file, and nothing left beside it (hidden files counted).
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << chosen;
+        EXPECT_TRUE(folder.getChildFile(written).deleteFile()) << chosen;
+    }
+}
+
+// The disk fills up while the new file is written, or the program dies there: a file-size
+// limit below the preset's size makes both happen, in a child process so the limit stays
+// there. With SIGXFSZ ignored the writes fail (a full disk); with its default action the
+// process is killed in the middle of writing (a crash).
+TEST_F(PresetFiles, AFullDiskOrACrashMidSaveLeavesTheOldFileWhole)
+{
+    const auto target = folder.getChildFile("Keep.xml");
+    set(processor, "feedback", 0.2f);
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, target));
+    juce::MemoryBlock old;
+    ASSERT_TRUE(target.loadFileAsData(old));
+    ASSERT_GT(old.getSize(), 1024u);
+    set(processor, "feedback", 0.8f);
+
+    for (const bool crash : { false, true })
+    {
+        SCOPED_TRACE(crash ? "crash" : "full disk");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const rlimit noCore { 0, 0 }, fileSize { 512, 512 };
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(SIGXFSZ, crash ? SIG_DFL : SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+            ::_exit(emra::savePresetFile(processor.parameterState, target) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (crash)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must report failure, " << status;
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE(target.loadFileAsData(now));
+        EXPECT_EQ(now, old);
+        // A full disk leaves nothing else; a crash at most a hidden part-written file
+        // that LOAD does not offer.
+        for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+            if (file != target)
+            {
+                EXPECT_TRUE(crash) << file.getFileName();
+                EXPECT_TRUE(file.getFileName().startsWith(".") && ! file.hasFileExtension(".xml")) << file.getFileName();
+                file.deleteFile();
+            }
+    }
+
+    // Without the limit the same save goes through.
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, target));
+    EXPECT_NE(target.loadFileAsString(), juce::String::createStringFromData(old.getData(), (int) old.getSize()));
+}
+
+TEST_F(PresetFiles, AHandWrittenFileWithABareAmpersandInACommentLoads)
+{
+    const auto file = write("annotated.xml", juce::String(header)
+                                                 + "<!-- Slow & wide, for the B section -->\n"
+                                                   "<PARAMETERS><!-- feedback & colour by ear -->"
+                                                   "<PARAM id=\"feedback\" value=\"0.61\"/></PARAMETERS>");
+    ASSERT_TRUE(emra::loadPresetFile(processor.parameterState, file).has_value());
+    EXPECT_FLOAT_EQ(value(processor, "feedback"), 0.61f);
 }
 
 TEST_F(PresetFiles, RoundTripRestoresEveryParameter)
