@@ -97,7 +97,12 @@ void EmraPanel::selectPreset(int id)
 
 void EmraPanel::file(bool save)
 {
-    chooser = std::make_unique<juce::FileChooser>("Preset", juce::File(), "*.xml");
+    // Both open in the user's preset folder, made on first use; where it cannot be made,
+    // wherever the chooser opens by itself.
+    auto folder = emra::userPresetFolder();
+    if (folder.createDirectory().failed())
+        folder = juce::File();
+    chooser = std::make_unique<juce::FileChooser>("Preset", folder, "*.xml");
     using Browser = juce::FileBrowserComponent;
     const int chooserFlags = save ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
                                    : Browser::openMode | Browser::canSelectFiles;

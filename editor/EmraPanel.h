@@ -69,8 +69,8 @@ public:
     // Runs one tick of the 40 ms refresh (public so that tests can step it).
     void timerCallback() override;
 
-    // Opens the preset file chooser (SAVE: save == true, LOAD: false), replacing the one
-    // kept from the last click.
+    // Opens the preset file chooser (SAVE: save == true, LOAD: false) in the user's preset
+    // folder, replacing the one kept from the last click.
     void file(bool save);
 
     // What the chooser's completion does with the chosen file: saves or loads it through

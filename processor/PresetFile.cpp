@@ -121,6 +121,15 @@ std::optional<juce::String> loadPresetFile(ParameterState& state, const juce::Fi
     return presetDisplayName(file.getFullPathName());
 }
 
+juce::File userPresetFolder()
+{
+    const auto dataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    const auto base = juce::File::isAbsolutePath(dataHome)
+                          ? juce::File(dataHome)
+                          : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share");
+    return base.getChildFile("EMRA/Presets");
+}
+
 juce::String presetDisplayName(const juce::String& fullPath)
 {
     const int start = fullPath.lastIndexOfChar('/') + 1;

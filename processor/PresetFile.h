@@ -31,6 +31,11 @@ bool savePresetFile(ParameterState& state, const juce::File& chosen);
 // is not the parameter tree.
 std::optional<juce::String> loadPresetFile(ParameterState& state, const juce::File& file);
 
+// The user's own presets, in a folder no install touches: $XDG_DATA_HOME/EMRA/Presets, or
+// ~/.local/share/EMRA/Presets when XDG_DATA_HOME is unset or not an absolute path. The
+// factory preset files stay in the plug-in's bundle.
+juce::File userPresetFolder();
+
 // The name shown for a loaded file: the text after the last '/' up to the last '.', when
 // that dot comes later; otherwise all of the text after the last '/'.
 // "/home/user/my.presets/Slow" -> "Slow", "/x/Slow.wide.xml" -> "Slow.wide".

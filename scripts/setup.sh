@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One command from a fresh Debian 12 clone to a working plug-in: installs the
 # dependencies, builds EMRA in Release, installs EMRA.lv2 into ~/.lv2 (or the first
-# entry of $LV2_PATH), and proves the installed copy loads and sounds.
+# entry of $LV2_PATH; replacing only the files an earlier install put there), and proves
+# the installed copy loads and sounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -12,16 +13,12 @@ uri=https://zumbrelix.audio/lv2/EmrA
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target EMRA_LV2 emra-render
 
-dest=${LV2_PATH:-}
-dest=${dest%%:*}
-[ -n "$dest" ] || dest="$HOME/.lv2"
-mkdir -p "$dest"
-rm -rf "$dest/EMRA.lv2"
-cp -r "$build/EMRA_artefacts/Release/LV2/EMRA.lv2" "$dest/"
-echo "Installed $dest/EMRA.lv2"
+bundle=$("$root/scripts/install-bundle.sh" "$build/EMRA_artefacts/Release/LV2/EMRA.lv2")
+echo "Installed $bundle"
 
 # Proof, through the installed copy only.
-export LV2_PATH="$dest"
+LV2_PATH=$(dirname "$bundle")
+export LV2_PATH
 info=$(lv2info "$uri")
 echo "URI:        $(head -1 <<<"$info")"
 echo "Name:       $(awk -F': *' '/^\tName:/ {print $2; exit}' <<<"$info")"

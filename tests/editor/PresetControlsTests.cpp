@@ -13,7 +13,10 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace juce::detail
@@ -106,10 +109,21 @@ protected:
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                      .getChildFile("emra-preset-controls-" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory());
+        // The user preset folder goes into a scratch data folder, never the real one.
+        if (const char* dataHome = std::getenv("XDG_DATA_HOME"))
+            savedDataHome = dataHome;
+        dataFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getChildFile("emra-preset-data-" + juce::Uuid().toString());
+        ::setenv("XDG_DATA_HOME", dataFolder.getFullPathName().toRawUTF8(), 1);
     }
 
     void TearDown() override
     {
+        if (savedDataHome)
+            ::setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        dataFolder.deleteRecursively();
         closeModalWindows();
         editor.reset();
         deliverPendingMessages();
@@ -181,6 +195,8 @@ protected:
     std::unique_ptr<EmraAudioProcessorEditor> editor;
     HostRecorder recorder;
     juce::File folder;
+    juce::File dataFolder;
+    std::optional<std::string> savedDataHome;
 };
 
 TEST_F(PresetControls, BoxListsTheSixteenOriginalsUnderOneHeading)
@@ -572,6 +588,42 @@ TEST_F(PresetControls, EachFileClickOpensANewChooserForPresetXmlFiles)
         EXPECT_FALSE(browser->isSaveMode());
         EXPECT_TRUE(browser->isFileSuitable(folder.getChildFile("b.xml")));
     }
+}
+
+TEST_F(PresetControls, SaveAndLoadOpenInTheUserPresetFolderMadeOnFirstUse)
+{
+    const auto presets = dataFolder.getChildFile("EMRA/Presets");
+    EXPECT_EQ(emra::userPresetFolder(), presets);
+    openEditor();
+    EXPECT_FALSE(dataFolder.exists()) << "made on first use, not when the editor opens";
+
+    for (const bool save : { true, false })
+    {
+        SCOPED_TRACE(save ? "SAVE" : "LOAD");
+        (save ? panel().saveButton : panel().loadButton).onClick();
+        deliverPendingMessages();
+        EXPECT_TRUE(presets.isDirectory());
+
+        // Without zenity or kdialog the framework shows its own dialog, which can be inspected.
+        if (! juce::FileChooser::isPlatformDialogAvailable())
+        {
+            const auto dialogs = modalComponentsOfType<juce::FileChooserDialogBox>();
+            ASSERT_EQ(dialogs.size(), 1u);
+            auto* browser = findDescendant<juce::FileBrowserComponent>(*dialogs[0]);
+            ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(browser->getRoot(), presets);
+        }
+    }
+
+    // A folder that cannot be made (its parent is a file) leaves the chooser where it opens
+    // by itself, and nothing is made.
+    closeModalWindows();
+    ASSERT_TRUE(dataFolder.deleteRecursively());
+    ASSERT_TRUE(dataFolder.replaceWithText("a file, not a folder"));
+    panel().saveButton.onClick();
+    deliverPendingMessages();
+    EXPECT_NE(panel().chooser, nullptr);
+    EXPECT_TRUE(dataFolder.existsAsFile());
 }
 
 // The bundle built next to this test binary: <build>/EMRA_artefacts/<config>/LV2/EMRA.lv2.

@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -217,6 +220,34 @@ TEST(PresetDisplayName, BaseNameByTheLastSlashAndDot)
     };
     for (const auto& [path, name] : cases)
         EXPECT_EQ(emra::presetDisplayName(path), name) << path;
+}
+
+TEST(UserPresetFolder, TheXdgDataFolderOrTheHomesLocalShare)
+{
+    const auto home = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    const auto dataHome = std::getenv("XDG_DATA_HOME") != nullptr
+                              ? std::optional<std::string>(std::getenv("XDG_DATA_HOME"))
+                              : std::nullopt;
+    ::setenv("HOME", "/home/someone", 1);
+    const std::pair<const char*, const char*> cases[] = {
+        { "/data/of/someone", "/data/of/someone/EMRA/Presets" },
+        { nullptr, "/home/someone/.local/share/EMRA/Presets" },
+        { "", "/home/someone/.local/share/EMRA/Presets" },
+        { "relative/data", "/home/someone/.local/share/EMRA/Presets" },
+    };
+    for (const auto& [xdg, folder] : cases)
+    {
+        if (xdg != nullptr)
+            ::setenv("XDG_DATA_HOME", xdg, 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(emra::userPresetFolder().getFullPathName(), folder) << (xdg ? xdg : "unset");
+    }
+    ::setenv("HOME", home.toRawUTF8(), 1);
+    if (dataHome)
+        ::setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(PresetFiles, RootTagIsComparedIgnoringCase)
