@@ -81,7 +81,10 @@ void EmraPanel::fillPresetBox()
 
     // Show the preset applied last without applying it again. The stored value comes from
     // host state, so anything that is not one of the listed IDs shows no selection.
-    const double stored = parameters.state.getProperty(factory::programProperty, 0);
+    const double stored = [this] {
+        const juce::ScopedLock lock(parameters.treeLock);
+        return (double) parameters.state.getProperty(factory::programProperty, 0);
+    }();
     const int id = (stored >= 1.0 && stored < numListedPresets + 1.0) ? (int) stored : 0;
     presetBox.setSelectedId(id, juce::dontSendNotification);
 }
@@ -94,7 +97,12 @@ void EmraPanel::selectPreset(int id)
 
 void EmraPanel::file(bool save)
 {
-    chooser = std::make_unique<juce::FileChooser>("Preset", juce::File(), "*.xml");
+    // Both open in the user's preset folder, made on first use; where it cannot be made,
+    // wherever the chooser opens by itself.
+    auto folder = emra::userPresetFolder();
+    if (folder.createDirectory().failed())
+        folder = juce::File();
+    chooser = std::make_unique<juce::FileChooser>("Preset", folder, "*.xml");
     using Browser = juce::FileBrowserComponent;
     const int chooserFlags = save ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
                                    : Browser::openMode | Browser::canSelectFiles;
@@ -108,14 +116,29 @@ void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File&
     if (panel == nullptr || chosen == juce::File())
         return;
 
-    if (save)
+    if (! save)
     {
-        if (! emra::savePresetFile(panel->parameters, chosen))
+        if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
+            panel->presetLoaded(*name);
+        else
             showPresetFileError();
+        return;
     }
-    else if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
-        panel->presetLoaded(*name);
+
+    // The chooser asked about replacing the file chosen; the file written may be another.
+    const auto target = emra::presetFileFor(chosen);
+    if (target == chosen || ! target.existsAsFile())
+        savePreset(panel, chosen);
     else
+        juce::AlertWindow::showAsync(overwriteBox(target), [panel, chosen](int result) {
+            if (result != 0)
+                savePreset(panel, chosen);
+        });
+}
+
+void EmraPanel::savePreset(SafePointer<EmraPanel> panel, const juce::File& chosen)
+{
+    if (panel != nullptr && ! emra::savePresetFile(panel->parameters, chosen))
         showPresetFileError();
 }
 
@@ -135,6 +158,16 @@ void EmraPanel::presetLoaded(const juce::String& name)
 juce::MessageBoxOptions EmraPanel::presetFileErrorBox()
 {
     return juce::MessageBoxOptions::makeOptionsOk(juce::MessageBoxIconType::WarningIcon, "EMRA", "Preset file error");
+}
+
+// In the words of the framework's own file dialog.
+juce::MessageBoxOptions EmraPanel::overwriteBox(const juce::File& target)
+{
+    return juce::MessageBoxOptions::makeOptionsOkCancel(
+        juce::MessageBoxIconType::WarningIcon, TRANS("File already exists"),
+        TRANS("There's already a file called: FLNM").replace("FLNM", target.getFullPathName()) + "\n\n"
+            + TRANS("Are you sure you want to overwrite it?"),
+        TRANS("Overwrite"), TRANS("Cancel"));
 }
 
 float EmraPanel::raw(const char* id) const

@@ -3,6 +3,7 @@
 // look-and-feel they draw with, lays them out at fixed positions and keeps the mode tabs
 // and the stage button in step with their parameters. Its painting lives in style/.
 
+#include "processor/ParameterState.h"
 #include "style/ArmLnF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,7 +48,7 @@ public:
     } };
 
     EmraAudioProcessor& processor;
-    juce::AudioProcessorValueTreeState& parameters;
+    emra::ParameterState& parameters;
     ArmLnF lookAndFeel;
     std::vector<std::unique_ptr<Knob>> knobs;
     juce::OwnedArray<juce::TextButton> tabs;
@@ -68,17 +69,21 @@ public:
     // Runs one tick of the 40 ms refresh (public so that tests can step it).
     void timerCallback() override;
 
-    // Opens the preset file chooser (SAVE: save == true, LOAD: false), replacing the one
-    // kept from the last click.
+    // Opens the preset file chooser (SAVE: save == true, LOAD: false) in the user's preset
+    // folder, replacing the one kept from the last click.
     void file(bool save);
 
     // What the chooser's completion does with the chosen file: saves or loads it through
     // `panel`, or nothing when the panel has gone or the file is empty (cancelled). A file
-    // that cannot be written or read raises the error box.
+    // that cannot be written or read raises the error box. A save that would replace an
+    // existing file other than the one chosen (the chosen name with ".xml") asks first.
     static void presetFileChosen(juce::Component::SafePointer<EmraPanel> panel, const juce::File& chosen, bool save);
 
     // The one warning box for a preset file that cannot be written or read.
     static juce::MessageBoxOptions presetFileErrorBox();
+
+    // The question before a save replaces `target`, which the chooser did not ask about.
+    static juce::MessageBoxOptions overwriteBox(const juce::File& target);
 
 private:
     void knob(int group, const juce::String& id, const juce::String& label, float min, float max, float step);
@@ -88,6 +93,7 @@ private:
     void fillPresetBox();
     void selectPreset(int id);
     void presetLoaded(const juce::String& name);
+    static void savePreset(juce::Component::SafePointer<EmraPanel> panel, const juce::File& chosen);
     static void showPresetFileError();
     float raw(const char* id) const;
 

@@ -4,6 +4,7 @@
 
 #include "engine/EditorFeed.h"
 #include "engine/Engine.h"
+#include "processor/ParameterState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,7 +44,7 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // The parameter tree: 38 parameters, state type "PARAMETERS", no undo manager.
-    juce::AudioProcessorValueTreeState parameterState;
+    emra::ParameterState parameterState;
 
     // Written by the audio thread, read by the editor (atomics and lock-free rings only).
     soldra::EditorFeed feed;

@@ -116,13 +116,14 @@ juce::String displayName(int id)
     return {};
 }
 
-void apply(juce::AudioProcessorValueTreeState& state, int id)
+void apply(emra::ParameterState& state, int id)
 {
     const auto values = presetValues(id);
     if (! values)
         return;
     for (int slot = 0; slot < soldra::numParameters; ++slot)
         emra::setAsGesture(state, soldra::engineOrderIds[(size_t) slot], (*values)[slot]);
+    const juce::ScopedLock lock(state.treeLock);
     state.state.setProperty(programProperty, id, nullptr);
 }
 } // namespace factory

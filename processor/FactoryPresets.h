@@ -6,6 +6,7 @@
 // bank, ID = 25 + 8 × family + scene.
 
 #include "engine/Parameters.h"
+#include "processor/ParameterState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -129,5 +130,5 @@ juce::String displayName(int id);
 // Sets all 38 parameters of preset `id`, one change gesture each in engine order (also
 // those that keep their value), then stores the ID as "factoryProgram". Message thread
 // only. IDs outside 1..152 change nothing.
-void apply(juce::AudioProcessorValueTreeState& state, int id);
+void apply(emra::ParameterState& state, int id);
 } // namespace factory

@@ -58,18 +58,24 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> copyTreeAsXml(juce::AudioProcessorValueTreeState& state)
+std::unique_ptr<juce::XmlElement> copyTreeAsXml(ParameterState& state)
 {
-    return state.copyState().createXml();
+    const auto copy = [&state] {
+        const juce::ScopedLock lock(state.treeLock);
+        return state.copyState();
+    }();
+    return copy.createXml();
 }
 
-bool isParameterTree(const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& state)
+bool isParameterTree(const juce::XmlElement& xml, ParameterState& state)
 {
+    const juce::ScopedLock lock(state.treeLock);
     return xml.getTagName().equalsIgnoreCase(state.state.getType().toString());
 }
 
-void installTree(juce::AudioProcessorValueTreeState& state, const juce::XmlElement& xml)
+void installTree(ParameterState& state, const juce::XmlElement& xml)
 {
+    const juce::ScopedLock lock(state.treeLock);
     const auto incoming = juce::ValueTree::fromXml(xml);
     // The tree keeps its own type whatever letter case the file used, so the next save
     // writes "PARAMETERS" again.
@@ -100,13 +106,13 @@ void installTree(juce::AudioProcessorValueTreeState& state, const juce::XmlEleme
     state.replaceState(tree);
 }
 
-void saveHostState(juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination)
+void saveHostState(ParameterState& state, juce::MemoryBlock& destination)
 {
     if (auto xml = copyTreeAsXml(state))
         juce::AudioProcessor::copyXmlToBinary(*xml, destination);
 }
 
-void restoreHostState(juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+void restoreHostState(ParameterState& state, const void* data, int sizeInBytes)
 {
     // The framework's blob: "VC2!", the text length, the text. A length beyond the data
     // takes only the bytes present.

@@ -5,8 +5,10 @@
 #include "FactoryPresets.h"
 #include "HostState.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
-
+#include <unistd.h>
 
 namespace emra
 {
@@ -38,26 +40,70 @@ std::optional<juce::MemoryBlock> readCapped(const juce::File& file)
     return data;
 }
 
+bool writeAll(int fd, const char* bytes, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= (size_t) written;
+    }
+    return true;
+}
+
+// Puts `bytes` in place of `target` in one step: they go to a hidden file beside it, which
+// is flushed to disk and then renamed over the target. Whatever stops the writing (a full
+// disk, a crash) leaves the target as it was; a short write counts as a failure.
+bool replaceInOneStep(const juce::File& target, const void* bytes, size_t size)
+{
+    juce::String temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
+    {
+        temporary = target.getSiblingFile("." + target.getFileName() + "."
+                                          + juce::String::toHexString(juce::Random::getSystemRandom().nextInt()) + ".tmp")
+                        .getFullPathName();
+        fd = ::open(temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    bool ok = writeAll(fd, static_cast<const char*>(bytes), size) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    if (! ok)
+        ::unlink(temporary.toRawUTF8());
+    return ok;
+}
 } // namespace
 
 juce::File presetFileFor(const juce::File& chosen)
 {
-    return chosen.withFileExtension(".xml");
+    const auto name = chosen.getFileName();
+    const int leadingDots = name.length() - name.trimCharactersAtStart(".").length();
+    const int dot = name.lastIndexOfChar('.');
+    return chosen.getSiblingFile((dot > leadingDots ? name.substring(0, dot) : name) + ".xml");
 }
 
-bool savePresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& chosen)
+bool savePresetFile(ParameterState& state, const juce::File& chosen)
 {
     if (chosen == juce::File())
         return false;
-    const auto target = presetFileFor(chosen);
-    // JUCE would delete an empty folder of that name to put the file in its place.
-    if (target.isDirectory())
-        return false;
     const auto xml = copyTreeAsXml(state);
-    return xml != nullptr && xml->writeTo(target);
+    if (xml == nullptr)
+        return false;
+    juce::MemoryOutputStream text;
+    xml->writeTo(text);
+    return replaceInOneStep(presetFileFor(chosen), text.getData(), text.getDataSize());
 }
 
-std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& file)
+std::optional<juce::String> loadPresetFile(ParameterState& state, const juce::File& file)
 {
     const auto data = readCapped(file);
     if (! data)
@@ -67,9 +113,21 @@ std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& s
     if (xml == nullptr || ! isParameterTree(*xml, state))
         return std::nullopt;
 
+    // One step for the host's state calls: they see the old tree or the loaded one
+    // without its program, never one in between.
+    const juce::ScopedLock lock(state.treeLock);
     installTree(state, *xml);
     state.state.removeProperty(factory::programProperty, nullptr);
     return presetDisplayName(file.getFullPathName());
+}
+
+juce::File userPresetFolder()
+{
+    const auto dataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    const auto base = juce::File::isAbsolutePath(dataHome)
+                          ? juce::File(dataHome)
+                          : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share");
+    return base.getChildFile("EMRA/Presets");
 }
 
 juce::String presetDisplayName(const juce::String& fullPath)

@@ -3,9 +3,8 @@
 // message thread by the SAVE / LOAD chooser's completion; the caller raises the error box
 // when these report failure.
 
+#include "ParameterState.h"
 #include "XmlGate.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 
@@ -16,19 +15,26 @@ namespace emra
 constexpr juce::int64 maxPresetFileBytes = (juce::int64) maxOutsideXmlBytes;
 
 // The file a save to `chosen` writes: its extension replaced by ".xml" (added when none).
+// Leading dots belong to the name: ".hidden" -> ".hidden.xml".
 juce::File presetFileFor(const juce::File& chosen);
 
 // Writes the current tree to presetFileFor(chosen) in JUCE's default XML text format,
-// overwriting it. False when nothing could be written (no such folder, not writable, the
-// target is a folder, ...).
-bool savePresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& chosen);
+// replacing it in one step: until the new file is complete on disk the old one stays as it
+// was, so a crash or a full disk mid-save loses nothing. False when nothing could be
+// written (no such folder, not writable, the target is a folder, the disk is full, ...).
+bool savePresetFile(ParameterState& state, const juce::File& chosen);
 
 // Reads a preset file and installs its tree: parameters it names take its values, the
 // others keep theirs, and "factoryProgram" is removed (listeners notified). Returns the
 // name to show for it, or nothing, with no parameter changed, when the file cannot be
 // read, is refused by the XML gate, is not XML or its root
 // is not the parameter tree.
-std::optional<juce::String> loadPresetFile(juce::AudioProcessorValueTreeState& state, const juce::File& file);
+std::optional<juce::String> loadPresetFile(ParameterState& state, const juce::File& file);
+
+// The user's own presets, in a folder no install touches: $XDG_DATA_HOME/EMRA/Presets, or
+// ~/.local/share/EMRA/Presets when XDG_DATA_HOME is unset or not an absolute path. The
+// factory preset files stay in the plug-in's bundle.
+juce::File userPresetFolder();
 
 // The name shown for a loaded file: the text after the last '/' up to the last '.', when
 // that dot comes later; otherwise all of the text after the last '/'.

@@ -18,9 +18,9 @@ constexpr std::size_t maxOutsideXmlBytes = 1 << 20;
 constexpr int maxOutsideXmlTags = 256; // '<' characters: bounds the nesting whatever the shape
 
 // Refused: larger than the cap, a NUL byte, malformed UTF-8, too many tags, a DTD or
-// entity declaration, an incomplete character reference, or a processing instruction
-// other than one XML declaration at the very start (after an optional byte-order mark
-// and white space).
+// entity declaration, an '&' that starts no complete reference (one inside a comment or
+// CDATA section is plain text), or a processing instruction other than one XML
+// declaration at the very start (after an optional byte-order mark and white space).
 bool isAcceptableOutsideXml(const char* bytes, std::size_t size);
 
 // The document element, or nullptr when the text is refused or does not parse.

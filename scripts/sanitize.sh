@@ -4,22 +4,26 @@
 #   scripts/sanitize.sh                       ASan + UBSan, the whole suite (real-host tests excepted:
 #                                             a sanitized plug-in cannot load into an unsanitized host)
 #   scripts/sanitize.sh thread [REGEX]        TSan, the tests matching REGEX (default: the editor
-#                                             opening and closing while audio runs, and the soak)
+#                                             opening and closing while audio runs, host state
+#                                             restored while presets are applied (a long run),
+#                                             and the soak)
+# EMRA_JOBS sets the build's parallel jobs (default: one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-address,undefined}
 case "$mode" in
-  thread) build="$root/build-tsan"; filter=${2:-'EditorWhileAudioRuns|Soak'} ;;
+  thread) build="$root/build-tsan"; filter=${2:-'EditorWhileAudioRuns|HostStateRace|Soak'}
+          export EMRA_STATE_RACE_ROUNDS=${EMRA_STATE_RACE_ROUNDS:-10000} ;;
   *)      build="$root/build-asan"; filter=${2:-'.'} ;;
 esac
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMRA_SANITIZE="$mode" -DEMRA_BENCH=OFF \
   -DEMRA_JUCE_ROOT="$root/build/_juce" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${EMRA_JOBS:-$(nproc)}"
 source "$root/scripts/lib/xvfb.bash"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -R "$filter" -E '^host\.'
+ctest --test-dir "$build" --output-on-failure --parallel "${EMRA_JOBS:-$(nproc)}" -R "$filter" -E '^host\.'

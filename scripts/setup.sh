@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One command from a fresh Debian 12 clone to a working plug-in: installs the
 # dependencies, builds EMRA in Release, installs EMRA.lv2 into ~/.lv2 (or the first
-# entry of $LV2_PATH) and EMRA.vst3 into ~/.vst3, and proves the installed LV2 copy loads
-# and sounds.
+# entry of $LV2_PATH) and EMRA.vst3 into ~/.vst3, replacing only the files an earlier install
+# put there, and proves the installed LV2 copy loads and sounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -13,20 +13,14 @@ uri=https://zumbrelix.audio/lv2/EmrA
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target EMRA_LV2 EMRA_VST3 emra-render
 
-dest=${LV2_PATH:-}
-dest=${dest%%:*}
-[ -n "$dest" ] || dest="$HOME/.lv2"
-mkdir -p "$dest"
-rm -rf "$dest/EMRA.lv2"
-cp -r "$build/EMRA_artefacts/Release/LV2/EMRA.lv2" "$dest/"
-echo "Installed $dest/EMRA.lv2"
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/EMRA.vst3"
-cp -r "$build/EMRA_artefacts/Release/VST3/EMRA.vst3" "$HOME/.vst3/"
-echo "Installed $HOME/.vst3/EMRA.vst3"
+bundle=$("$root/scripts/install-bundle.sh" "$build/EMRA_artefacts/Release/LV2/EMRA.lv2")
+echo "Installed $bundle"
+vst3=$("$root/scripts/install-bundle.sh" "$build/EMRA_artefacts/Release/VST3/EMRA.vst3" "$HOME/.vst3")
+echo "Installed $vst3"
 
 # Proof, through the installed copy only.
-export LV2_PATH="$dest"
+LV2_PATH=$(dirname "$bundle")
+export LV2_PATH
 info=$(lv2info "$uri")
 echo "URI:        $(head -1 <<<"$info")"
 echo "Name:       $(awk -F': *' '/^\tName:/ {print $2; exit}' <<<"$info")"

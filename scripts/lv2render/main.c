@@ -2,8 +2,8 @@
 
    A small lilv host for plug-ins whose parameters are LV2 properties (patch:writable),
    as JUCE 8 plug-ins expose them: parameters are set by ID with patch:Set messages on
-   the plug-in's atom input, its reported values are read back from its atom output,
-   and its state can be saved to and restored from a Turtle file through the LV2 state
+   the plug-in's atom input, the values the plug-in holds are read back from its own state,
+   and that state can be saved to and restored from a Turtle file through the LV2 state
    interface. Run with --help for the options. */
 
 #include <lilv/lilv.h>
@@ -16,6 +16,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
@@ -72,6 +73,7 @@ typedef struct
     int printParams;
     int printValues;
     int noCvPort;
+    int clamp;
     ParamSet sets[MAX_SETS];
     int numSets;
 } Options;
@@ -80,7 +82,9 @@ static void usage(void)
 {
     puts("usage: emra-render [options] [INPUT.wav] OUTPUT.wav\n"
          "  -u URI           plug-in URI (default " DEFAULT_URI ")\n"
-         "  -p ID=VALUE[@F]  set parameter ID (real units) at frame F (default 0); repeatable\n"
+         "  -p ID=VALUE[@F]  set parameter ID (real units) at frame F (default 0); repeatable; an unknown\n"
+         "                   ID or a value outside the parameter's range is an error\n"
+         "  --clamp          move a -p value outside its parameter's range to the nearest end instead\n"
          "  -b FRAMES        block size (default 512)\n"
          "  -r RATE          sample rate of the demo input (default 48000)\n"
          "  -d SECONDS       length of the demo input used when no INPUT is given (default 4)\n"
@@ -92,7 +96,7 @@ static void usage(void)
          "  -s STATE.ttl     save the plug-in's state after rendering\n"
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
-         "  --values         after rendering, print every parameter's value as the plug-in reports it\n"
+         "  --values         after rendering, print every parameter's value as the plug-in's state holds it\n"
          "Without INPUT a short demo phrase (plucked tones, left and right) is rendered.");
 }
 
@@ -151,6 +155,7 @@ static int parse_options(int argc, char** argv, Options* o)
         else if (strcmp(a, "--params") == 0) o->printParams = 1;
         else if (strcmp(a, "--values") == 0) o->printValues = 1;
         else if (strcmp(a, "--no-cv-port") == 0) o->noCvPort = 1;
+        else if (strcmp(a, "--clamp") == 0) o->clamp = 1;
         else if (strcmp(a, "-u") == 0 && hasValue) o->uri = argv[++i];
         else if (strcmp(a, "-b") == 0 && hasValue) o->blockSize = atoi(argv[++i]);
         else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
@@ -266,9 +271,9 @@ typedef struct
     UridTable urids;
     LV2_URID_Map map;
     LV2_URID_Unmap unmap;
-    LV2_URID atomFloat, atomInt, atomDouble, atomSequence, atomChunk, atomUrid, patchSet, patchProperty, patchValue;
-    LilvNodes* properties; /* patch:writable, in lilv's (sorted) order */
-    float* values;          /* current value of each property, as last known */
+    LV2_URID atomFloat, atomInt, atomSequence, atomChunk, patchSet, patchProperty, patchValue;
+    LilvNodes* properties;      /* patch:writable, in lilv's (sorted) order */
+    float *minimum, *maximum;   /* each property's range (NaN where it names none) */
     uint32_t numProperties;
 } Host;
 
@@ -280,10 +285,8 @@ static void init_urids(Host* h)
     h->unmap.unmap = unmap_uri;
     h->atomFloat = map_uri(&h->urids, LV2_ATOM__Float);
     h->atomInt = map_uri(&h->urids, LV2_ATOM__Int);
-    h->atomDouble = map_uri(&h->urids, LV2_ATOM__Double);
     h->atomSequence = map_uri(&h->urids, LV2_ATOM__Sequence);
     h->atomChunk = map_uri(&h->urids, LV2_ATOM__Chunk);
-    h->atomUrid = map_uri(&h->urids, LV2_ATOM__URID);
     h->patchSet = map_uri(&h->urids, LV2_PATCH__Set);
     h->patchProperty = map_uri(&h->urids, LV2_PATCH__property);
     h->patchValue = map_uri(&h->urids, LV2_PATCH__value);
@@ -309,32 +312,64 @@ static void load_properties(Host* h)
     h->properties = lilv_plugin_get_value(h->plugin, writable);
     lilv_node_free(writable);
     h->numProperties = h->properties ? lilv_nodes_size(h->properties) : 0;
-    h->values = calloc(h->numProperties + 1, sizeof(float));
-    LilvNode* def = lilv_new_uri(h->world, LV2_CORE__default);
+    h->minimum = calloc(h->numProperties + 1, sizeof(float));
+    h->maximum = calloc(h->numProperties + 1, sizeof(float));
+    LilvNode* mn = lilv_new_uri(h->world, LV2_CORE__minimum);
+    LilvNode* mx = lilv_new_uri(h->world, LV2_CORE__maximum);
     uint32_t i = 0;
     LILV_FOREACH (nodes, it, h->properties)
     {
         const LilvNode* p = lilv_nodes_get(h->properties, it);
-        LilvNode* d = lilv_world_get(h->world, p, def, NULL);
-        h->values[i++] = node_float(d, 0.0f);
-        lilv_node_free(d);
+        LilvNode* a = lilv_world_get(h->world, p, mn, NULL);
+        LilvNode* b = lilv_world_get(h->world, p, mx, NULL);
+        h->minimum[i] = node_float(a, NAN);
+        h->maximum[i++] = node_float(b, NAN);
+        lilv_node_free(a);
+        lilv_node_free(b);
     }
-    lilv_node_free(def);
+    lilv_node_free(mn);
+    lilv_node_free(mx);
 }
 
-static long property_index(const Host* h, LV2_URID urid)
+static long property_index(const Host* h, const char* id)
 {
-    const char* uri = unmap_uri(&((Host*) h)->urids, urid);
     long i = 0;
-    if (uri == NULL)
-        return -1;
     LILV_FOREACH (nodes, it, h->properties)
     {
-        if (strcmp(lilv_node_as_uri(lilv_nodes_get(h->properties, it)), uri) == 0)
+        if (strcmp(property_id(h, lilv_nodes_get(h->properties, it)), id) == 0)
             return i;
         ++i;
     }
     return -1;
+}
+
+/* Every -p must name a parameter and lie in its range; with --clamp a value outside is
+   moved to the nearest end of it. */
+static int check_sets(const Host* h, Options* o)
+{
+    for (int s = 0; s < o->numSets; ++s)
+    {
+        ParamSet* set = &o->sets[s];
+        const long i = property_index(h, set->id);
+        if (i < 0)
+        {
+            fprintf(stderr, "emra-render: the plug-in has no parameter '%s' (--params lists them)\n", set->id);
+            return 0;
+        }
+        const float lo = h->minimum[i], hi = h->maximum[i];
+        if ((isnan(lo) || set->value >= lo) && (isnan(hi) || set->value <= hi))
+            continue;
+        if (! o->clamp)
+        {
+            fprintf(stderr, "emra-render: %s=%g is outside its range %g to %g (--clamp moves it to the nearest end)\n",
+                    set->id, set->value, lo, hi);
+            return 0;
+        }
+        const float clamped = (! isnan(lo) && set->value < lo) ? lo : hi;
+        fprintf(stderr, "emra-render: %s=%g clamped to %g\n", set->id, set->value, clamped);
+        set->value = clamped;
+    }
+    return 1;
 }
 
 static void print_params(Host* h)
@@ -363,29 +398,106 @@ static void print_params(Host* h)
     lilv_node_free(def);
 }
 
-/* Reads the plug-in's patch:Set reports from its atom output. */
-static void read_reports(Host* h, const LV2_Atom_Sequence* seq)
+/* ---- the values the plug-in holds, from its own state ---- */
+
+/* JUCE's plug-ins store their state as one string property, "<URI>:StateString": the
+   framework's binary XML blob ("VC2!", the text length, the XML text) written with its own
+   base64, MemoryBlock::toBase64Encoding (below). */
+typedef struct { LV2_URID key; char* text; } StateString;
+
+static LV2_State_Status store_state_string(LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
+                                           uint32_t type, uint32_t flags)
 {
-    LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+    StateString* s = handle;
+    (void) type;
+    (void) flags;
+    if (key == s->key && s->text == NULL && (s->text = calloc(size + 1, 1)) != NULL)
+        memcpy(s->text, value, size);
+    return LV2_STATE_SUCCESS;
+}
+
+/* The byte count, a '.', then six bits per character from this alphabet, least
+   significant bits first. Returns the bytes (with a zero after them), or NULL. */
+static unsigned char* decode_juce_base64(const char* text, size_t* size)
+{
+    static const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    char* dot = NULL;
+    const unsigned long n = strtoul(text, &dot, 10);
+    if (dot == text || *dot != '.' || n > (64ul << 20))
+        return NULL;
+    unsigned char* data = calloc(n + 1, 1);
+    size_t bit = 0;
+    for (const char* c = dot + 1; *c != 0 && bit < n * 8; ++c, bit += 6)
     {
-        const LV2_Atom_Object* obj = (const LV2_Atom_Object*) &ev->body;
-        if (obj->atom.type != map_uri(&h->urids, LV2_ATOM__Object) || obj->body.otype != h->patchSet)
-            continue;
-        const LV2_Atom* property = NULL;
-        const LV2_Atom* value = NULL;
-        lv2_atom_object_get(obj, h->patchProperty, &property, h->patchValue, &value, 0);
-        if (property == NULL || value == NULL || property->type != h->atomUrid)
-            continue;
-        const long i = property_index(h, ((const LV2_Atom_URID*) property)->body);
-        if (i < 0)
-            continue;
-        if (value->type == h->atomFloat)
-            h->values[i] = ((const LV2_Atom_Float*) value)->body;
-        else if (value->type == h->atomDouble)
-            h->values[i] = (float) ((const LV2_Atom_Double*) value)->body;
-        else if (value->type == h->atomInt)
-            h->values[i] = (float) ((const LV2_Atom_Int*) value)->body;
+        const char* at = strchr(alphabet, *c);
+        if (at == NULL)
+        {
+            free(data);
+            return NULL;
+        }
+        for (size_t b = 0; b < 6 && bit + b < n * 8; ++b)
+            if ((((unsigned) (at - alphabet)) >> b) & 1u)
+                data[(bit + b) >> 3] |= (unsigned char) (1u << ((bit + b) & 7));
     }
+    *size = n;
+    return data;
+}
+
+/* The "value" of <PARAM id="ID" value="..."/> in the state's XML text. */
+static int param_value(const char* xml, const char* id, float* value)
+{
+    char pattern[160];
+    snprintf(pattern, sizeof pattern, "id=\"%s\"", id);
+    for (const char* at = strstr(xml, pattern); at != NULL; at = strstr(at + 1, pattern))
+    {
+        const char* start = at;
+        while (start > xml && *start != '<')
+            --start;
+        const char* end = strchr(at, '>');
+        const char* v = strstr(start, "value=\"");
+        if (strncmp(start, "<PARAM ", 7) == 0 && end != NULL && v != NULL && v < end)
+        {
+            *value = strtof(v + 7, NULL);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+/* Prints ID=VALUE for every parameter, as the plug-in's state holds it. */
+static int print_state_values(Host* h, const LV2_Feature* const* features)
+{
+    const LV2_State_Interface* state = lilv_instance_get_extension_data(h->instance, LV2_STATE__interface);
+    char key[512];
+    snprintf(key, sizeof key, "%s:StateString", lilv_node_as_uri(lilv_plugin_get_uri(h->plugin)));
+    StateString s = { map_uri(&h->urids, key), NULL };
+    if (state != NULL)
+        state->save(lilv_instance_get_handle(h->instance), store_state_string, &s, LV2_STATE_IS_POD, features);
+    size_t size = 0;
+    unsigned char* blob = s.text != NULL ? decode_juce_base64(s.text, &size) : NULL;
+    free(s.text);
+    if (blob == NULL || size < 9 || memcmp(blob, "VC2!", 4) != 0)
+    {
+        fprintf(stderr, "emra-render: the plug-in's state holds no parameter values\n");
+        free(blob);
+        return 0;
+    }
+    const char* xml = (const char*) blob + 8;
+    int ok = 1;
+    LILV_FOREACH (nodes, it, h->properties)
+    {
+        const char* id = property_id(h, lilv_nodes_get(h->properties, it));
+        float value = 0.0f;
+        if (param_value(xml, id, &value))
+            printf("%s=%.9g\n", id, value);
+        else
+        {
+            fprintf(stderr, "emra-render: the plug-in's state has no value for '%s'\n", id);
+            ok = 0;
+        }
+    }
+    free(blob);
+    return ok;
 }
 
 static char* read_text_file(const char* path)
@@ -430,6 +542,8 @@ int main(int argc, char** argv)
         print_params(&h);
         return 0;
     }
+    if (! check_sets(&h, &opt))
+        return 2;
 
     Audio in = { 0 };
     if (opt.inputPath != NULL)
@@ -599,11 +713,6 @@ int main(int argc, char** argv)
                 lv2_atom_forge_key(&forge, h.patchValue);
                 lv2_atom_forge_float(&forge, set->value);
                 lv2_atom_forge_pop(&forge, &objFrame);
-                const long i = property_index(&h, map_uri(&h.urids, propertyUri));
-                if (i >= 0)
-                    h.values[i] = set->value;
-                else
-                    fprintf(stderr, "emra-render: warning: the plug-in has no parameter '%s'\n", set->id);
             }
             lv2_atom_forge_pop(&forge, &seqFrame);
         }
@@ -618,8 +727,6 @@ int main(int argc, char** argv)
 
         lilv_instance_run(h.instance, (uint32_t) n);
 
-        if (atomOut != NULL && atomOut->atom.type == h.atomSequence)
-            read_reports(&h, atomOut);
         for (int c = 0; c < numAudioOut; ++c)
             for (long i = 0; i < n; ++i)
             {
@@ -630,23 +737,6 @@ int main(int argc, char** argv)
                     sumSquares += (double) v * v;
                 out[(start + i) * outChannels + c] = v;
             }
-    }
-
-    /* One empty run picks up the reports of changes made by a restored state. */
-    if (atomOut != NULL && opt.printValues)
-    {
-        for (int c = 0; c < numAudioIn; ++c)
-            if (audioIn[c] != NULL)
-                memset(audioIn[c], 0, sizeof(float));
-        lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
-        LV2_Atom_Forge_Frame seqFrame;
-        lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
-        lv2_atom_forge_pop(&forge, &seqFrame);
-        atomOut->atom.type = h.atomChunk;
-        atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
-        lilv_instance_run(h.instance, 0);
-        if (atomOut->atom.type == h.atomSequence)
-            read_reports(&h, atomOut);
     }
 
     lilv_instance_deactivate(h.instance);
@@ -683,12 +773,8 @@ int main(int argc, char** argv)
         lilv_state_free(state);
     }
 
-    if (opt.printValues)
-    {
-        uint32_t i = 0;
-        LILV_FOREACH (nodes, it, h.properties)
-            printf("%s=%.9g\n", property_id(&h, lilv_nodes_get(h.properties, it)), h.values[i++]);
-    }
+    if (opt.printValues && ! print_state_values(&h, features))
+        return 1;
 
     const double rms = in.frames > 0 ? sqrt(sumSquares / ((double) in.frames * outChannels)) : 0.0;
     fprintf(stderr, "emra-render: %ld frames at %.0f Hz, %d channels, rms %.6f, %ld non-finite samples -> %s\n",

@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dlfcn.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace juce::detail
@@ -104,10 +109,21 @@ protected:
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                      .getChildFile("emra-preset-controls-" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory());
+        // The user preset folder goes into a scratch data folder, never the real one.
+        if (const char* dataHome = std::getenv("XDG_DATA_HOME"))
+            savedDataHome = dataHome;
+        dataFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getChildFile("emra-preset-data-" + juce::Uuid().toString());
+        ::setenv("XDG_DATA_HOME", dataFolder.getFullPathName().toRawUTF8(), 1);
     }
 
     void TearDown() override
     {
+        if (savedDataHome)
+            ::setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        dataFolder.deleteRecursively();
         closeModalWindows();
         editor.reset();
         deliverPendingMessages();
@@ -179,6 +195,8 @@ protected:
     std::unique_ptr<EmraAudioProcessorEditor> editor;
     HostRecorder recorder;
     juce::File folder;
+    juce::File dataFolder;
+    std::optional<std::string> savedDataHome;
 };
 
 TEST_F(PresetControls, BoxListsTheSixteenOriginalsUnderOneHeading)
@@ -350,6 +368,104 @@ TEST_F(PresetControls, SavingWritesTheChosenNameAsXml)
     EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
 }
 
+TEST_F(PresetControls, SavingOverAnExistingFileOtherThanTheChosenOneAsksFirst)
+{
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = { { "Keep", "Keep.xml" }, { "Slow.wide", "Slow.xml" }, { ".hidden", ".hidden.xml" } };
+
+    openEditor();
+    panel().nextButton.onClick(); // preset 1: what a save writes
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chosen);
+        const auto target = folder.getChildFile(c.written);
+        for (const bool overwrite : { false, true })
+        {
+            ASSERT_TRUE(target.replaceWithText("mine"));
+            chosen(folder.getChildFile(c.chosen), true);
+
+            const auto alerts = modalComponentsOfType<juce::AlertWindow>();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0]->getName(), "File already exists");
+            EXPECT_EQ(alerts[0]->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+            ASSERT_EQ(alerts[0]->getNumButtons(), 2);
+            EXPECT_EQ(alerts[0]->getButton(0)->getButtonText(), "Overwrite");
+            EXPECT_EQ(alerts[0]->getButton(1)->getButtonText(), "Cancel");
+            EXPECT_EQ(target.loadFileAsString(), "mine") << "nothing written before the answer";
+
+            alerts[0]->getButton(overwrite ? 0 : 1)->triggerClick();
+            deliverPendingMessages();
+            EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+            if (overwrite)
+                EXPECT_EQ(juce::parseXML(target)->getIntAttribute(factory::programProperty), 1);
+            else
+                EXPECT_EQ(target.loadFileAsString(), "mine");
+        }
+        EXPECT_FALSE(folder.getChildFile(c.chosen).exists());
+        target.deleteFile();
+    }
+    EXPECT_EQ(EmraPanel::overwriteBox(folder.getChildFile("Keep.xml")).getMessage(),
+              "There's already a file called: " + folder.getChildFile("Keep.xml").getFullPathName()
+                  + "\n\nAre you sure you want to overwrite it?");
+
+    // Nothing to ask: the file chosen is the one written (the chooser asked), or the file
+    // written is new.
+    const auto keep = folder.getChildFile("Keep.xml");
+    ASSERT_TRUE(keep.replaceWithText("mine"));
+    chosen(keep, true);
+    chosen(folder.getChildFile("New.txt"), true);
+    EXPECT_TRUE(modalComponentsOfType<juce::AlertWindow>().empty());
+    EXPECT_NE(juce::parseXML(keep), nullptr);
+    EXPECT_NE(juce::parseXML(folder.getChildFile("New.xml")), nullptr);
+}
+
+TEST_F(PresetControls, AnOverwriteAnsweredAfterThePanelHasGoneWritesNothing)
+{
+    const auto keep = folder.getChildFile("Keep.xml");
+    ASSERT_TRUE(keep.replaceWithText("mine"));
+    openEditor();
+    chosen(folder.getChildFile("Keep"), true);
+    auto alerts = modalComponentsOfType<juce::AlertWindow>();
+    ASSERT_EQ(alerts.size(), 1u);
+    editor.reset();
+
+    alerts[0]->getButton(0)->triggerClick();
+    deliverPendingMessages();
+    EXPECT_EQ(keep.loadFileAsString(), "mine");
+}
+
+// A disk that fills up during the save, as a file-size limit makes it: the writes fail
+// (SIGXFSZ ignored). The limit is lifted again before anything else runs.
+TEST_F(PresetControls, AFullDiskMidSaveKeepsTheOldFileAndRaisesTheErrorBox)
+{
+    const auto keep = presetFile("Keep.xml", 7);
+    const auto old = keep.loadFileAsString();
+    openEditor();
+    panel().nextButton.onClick();
+
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EmraPanel::presetFileChosen(&panel(), keep, true);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    deliverPendingMessages();
+
+    EXPECT_EQ(keep.loadFileAsString(), old);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    const auto alerts = modalComponentsOfType<juce::AlertWindow>();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "EMRA");
+    EXPECT_EQ(alerts[0]->getNumButtons(), 1);
+}
+
 TEST_F(PresetControls, AFileThatCannotBeReadOrWrittenRaisesOneWarningBoxAndChangesNothing)
 {
     const auto wrongRoot = folder.getChildFile("wrong.xml");
@@ -472,6 +588,42 @@ TEST_F(PresetControls, EachFileClickOpensANewChooserForPresetXmlFiles)
         EXPECT_FALSE(browser->isSaveMode());
         EXPECT_TRUE(browser->isFileSuitable(folder.getChildFile("b.xml")));
     }
+}
+
+TEST_F(PresetControls, SaveAndLoadOpenInTheUserPresetFolderMadeOnFirstUse)
+{
+    const auto presets = dataFolder.getChildFile("EMRA/Presets");
+    EXPECT_EQ(emra::userPresetFolder(), presets);
+    openEditor();
+    EXPECT_FALSE(dataFolder.exists()) << "made on first use, not when the editor opens";
+
+    for (const bool save : { true, false })
+    {
+        SCOPED_TRACE(save ? "SAVE" : "LOAD");
+        (save ? panel().saveButton : panel().loadButton).onClick();
+        deliverPendingMessages();
+        EXPECT_TRUE(presets.isDirectory());
+
+        // Without zenity or kdialog the framework shows its own dialog, which can be inspected.
+        if (! juce::FileChooser::isPlatformDialogAvailable())
+        {
+            const auto dialogs = modalComponentsOfType<juce::FileChooserDialogBox>();
+            ASSERT_EQ(dialogs.size(), 1u);
+            auto* browser = findDescendant<juce::FileBrowserComponent>(*dialogs[0]);
+            ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(browser->getRoot(), presets);
+        }
+    }
+
+    // A folder that cannot be made (its parent is a file) leaves the chooser where it opens
+    // by itself, and nothing is made.
+    closeModalWindows();
+    ASSERT_TRUE(dataFolder.deleteRecursively());
+    ASSERT_TRUE(dataFolder.replaceWithText("a file, not a folder"));
+    panel().saveButton.onClick();
+    deliverPendingMessages();
+    EXPECT_NE(panel().chooser, nullptr);
+    EXPECT_TRUE(dataFolder.existsAsFile());
 }
 
 // The bundle built next to this test binary: <build>/EMRA_artefacts/<config>/LV2/EMRA.lv2.

@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -106,6 +112,86 @@ TEST_F(PresetFiles, SaveWritesTheChosenNameWithXmlExtension)
     EXPECT_NEAR(rewritten->getChildByAttribute("id", "feedback")->getDoubleAttribute("value"), 0.9, 1.0e-6);
 }
 
+TEST_F(PresetFiles, TheFileWrittenIsTheChosenNameWithItsExtensionReplaced)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "my sound", "my sound.xml" }, { "my sound.txt", "my sound.xml" }, { "Slow.wide", "Slow.xml" },
+        { "Keep.xml", "Keep.xml" },     { ".hidden", ".hidden.xml" },       { ".hidden.txt", ".hidden.xml" },
+        { "..two", "..two.xml" },       { "dot.", "dot.xml" },
+    };
+    for (const auto& [chosen, written] : cases)
+    {
+        EXPECT_EQ(emra::presetFileFor(folder.getChildFile(chosen)), folder.getChildFile(written)) << chosen;
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile(chosen))) << chosen;
+        // Exactly that file, and nothing left beside it (hidden files counted).
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << chosen;
+        EXPECT_TRUE(folder.getChildFile(written).deleteFile()) << chosen;
+    }
+}
+
+// The disk fills up while the new file is written, or the program dies there: a file-size
+// limit below the preset's size makes both happen, in a child process so the limit stays
+// there. With SIGXFSZ ignored the writes fail (a full disk); with its default action the
+// process is killed in the middle of writing (a crash).
+TEST_F(PresetFiles, AFullDiskOrACrashMidSaveLeavesTheOldFileWhole)
+{
+    const auto target = folder.getChildFile("Keep.xml");
+    set(processor, "feedback", 0.2f);
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, target));
+    juce::MemoryBlock old;
+    ASSERT_TRUE(target.loadFileAsData(old));
+    ASSERT_GT(old.getSize(), 1024u);
+    set(processor, "feedback", 0.8f);
+
+    for (const bool crash : { false, true })
+    {
+        SCOPED_TRACE(crash ? "crash" : "full disk");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const rlimit noCore { 0, 0 }, fileSize { 512, 512 };
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(SIGXFSZ, crash ? SIG_DFL : SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+            ::_exit(emra::savePresetFile(processor.parameterState, target) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (crash)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must report failure, " << status;
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE(target.loadFileAsData(now));
+        EXPECT_EQ(now, old);
+        // A full disk leaves nothing else; a crash at most a hidden part-written file
+        // that LOAD does not offer.
+        for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+            if (file != target)
+            {
+                EXPECT_TRUE(crash) << file.getFileName();
+                EXPECT_TRUE(file.getFileName().startsWith(".") && ! file.hasFileExtension(".xml")) << file.getFileName();
+                file.deleteFile();
+            }
+    }
+
+    // Without the limit the same save goes through.
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, target));
+    EXPECT_NE(target.loadFileAsString(), juce::String::createStringFromData(old.getData(), (int) old.getSize()));
+}
+
+TEST_F(PresetFiles, AHandWrittenFileWithABareAmpersandInACommentLoads)
+{
+    const auto file = write("annotated.xml", juce::String(header)
+                                                 + "<!-- Slow & wide, for the B section -->\n"
+                                                   "<PARAMETERS><!-- feedback & colour by ear -->"
+                                                   "<PARAM id=\"feedback\" value=\"0.61\"/></PARAMETERS>");
+    ASSERT_TRUE(emra::loadPresetFile(processor.parameterState, file).has_value());
+    EXPECT_FLOAT_EQ(value(processor, "feedback"), 0.61f);
+}
+
 TEST_F(PresetFiles, RoundTripRestoresEveryParameter)
 {
     factory::apply(processor.parameterState, 40);
@@ -134,6 +220,34 @@ TEST(PresetDisplayName, BaseNameByTheLastSlashAndDot)
     };
     for (const auto& [path, name] : cases)
         EXPECT_EQ(emra::presetDisplayName(path), name) << path;
+}
+
+TEST(UserPresetFolder, TheXdgDataFolderOrTheHomesLocalShare)
+{
+    const auto home = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    const auto dataHome = std::getenv("XDG_DATA_HOME") != nullptr
+                              ? std::optional<std::string>(std::getenv("XDG_DATA_HOME"))
+                              : std::nullopt;
+    ::setenv("HOME", "/home/someone", 1);
+    const std::pair<const char*, const char*> cases[] = {
+        { "/data/of/someone", "/data/of/someone/EMRA/Presets" },
+        { nullptr, "/home/someone/.local/share/EMRA/Presets" },
+        { "", "/home/someone/.local/share/EMRA/Presets" },
+        { "relative/data", "/home/someone/.local/share/EMRA/Presets" },
+    };
+    for (const auto& [xdg, folder] : cases)
+    {
+        if (xdg != nullptr)
+            ::setenv("XDG_DATA_HOME", xdg, 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(emra::userPresetFolder().getFullPathName(), folder) << (xdg ? xdg : "unset");
+    }
+    ::setenv("HOME", home.toRawUTF8(), 1);
+    if (dataHome)
+        ::setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(PresetFiles, RootTagIsComparedIgnoringCase)

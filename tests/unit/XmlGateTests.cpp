@@ -19,6 +19,17 @@ TEST(XmlGate, RefusesTextThatWouldHurtTheParser)
         { "byte-order mark and white space first", "\xef\xbb\xbf  \n<?xml version=\"1.0\"?>" + tree, true },
         { "a comment", "<!-- saved by hand -->" + tree, true },
         { "references", R"(<PARAMETERS a="&amp;&lt;&gt;&quot;&apos;&#13;&#x1F3B8;"/>)", true },
+        { "a bare & in a comment first", "<!-- slow & wide -->" + tree, true },
+        { "a bare & in a comment inside", R"(<PARAMETERS><!-- Tom & Jerry, &#x --><PARAM/></PARAMETERS>)", true },
+        { "a bare & in a CDATA section", R"(<PARAMETERS><![CDATA[ a & b ]]><PARAM/></PARAMETERS>)", true },
+        { "a comment after a quoted '>'", R"(<PARAMETERS a=">"><!-- & --></PARAMETERS>)", true },
+        { "a bare & after a comment", "<!-- fine -->&" + tree, false },
+        { "a bare & in an unclosed comment", "<PARAMETERS><!-- & </PARAMETERS>", false },
+        { "a bare & in an unclosed CDATA section", "<PARAMETERS><![CDATA[ & </PARAMETERS>", false },
+        { "a comment inside an attribute value", R"(<PARAMETERS a="<!-- & -->"/>)", false },
+        { "a comment inside a tag", R"(<PARAMETERS <!-- & --> a="1"/>)", false },
+        { "a comment after a '<' inside a tag", R"(<PARAMETERS a="<"/><!-- & -->)", false },
+        { "a comment after a closing tag holding a quote", R"(<a></a "><!-- & --> ">)", true },
         { "empty", "", false },
         { "unterminated character reference at the end", "<a>|&#x4", false },
         { "reference without its semicolon", R"(<PARAMETERS a="&amp"/>)", false },
@@ -46,4 +57,24 @@ TEST(XmlGate, ParsesWhatItAccepts)
     EXPECT_EQ(xml->getTagName(), "PARAMETERS");
     EXPECT_EQ(xml->getNumChildElements(), 1);
     EXPECT_EQ(emra::parseOutsideXml("<PARAMETERS><?x?>y</PARAMETERS>", 31), nullptr);
+
+    // Written by hand: the comment and the CDATA section are the parser's to skip.
+    const std::string annotated = "<!-- mine & yours --><PARAMETERS><!-- a & b --><![CDATA[ & ]]>"
+                                  "<PARAM id=\"feedback\" value=\"0.5\"/></PARAMETERS>";
+    xml = emra::parseOutsideXml(annotated.data(), annotated.size());
+    ASSERT_NE(xml, nullptr);
+    ASSERT_NE(xml->getChildByName("PARAM"), nullptr);
+    EXPECT_EQ(xml->getChildByName("PARAM")->getStringAttribute("value"), "0.5");
+}
+
+// What the fuzzers once broke the parser with is refused still.
+TEST(XmlGate, RefusesTheFuzzersFindings)
+{
+    const juce::File fixtures = juce::File(EMRA_TEST_DATA_DIR).getChildFile("fuzz/preset_file");
+    for (const char* name : { "crash-unterminated-reference.xml", "crash-utf8-overrun.xml", "hang-processing-instruction.xml" })
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE(fixtures.getChildFile(name).loadFileAsData(data)) << name;
+        EXPECT_FALSE(emra::isAcceptableOutsideXml(static_cast<const char*>(data.getData()), data.getSize())) << name;
+    }
 }
