@@ -69,6 +69,7 @@ typedef struct
     int blockSize;
     int printParams;
     int printValues;
+    const char* blockOption;
     ParamSet sets[MAX_SETS];
     int numSets;
 } Options;
@@ -87,6 +88,9 @@ static void usage(void)
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
          "  --values         after rendering, print every parameter's value as the plug-in reports it\n"
+         "  --block-option FORM  how the maximum block length option is passed: int (4-byte atom:Int,\n"
+         "                   the default), long (8-byte atom:Long) or wide-int (8 bytes typed atom:Int,\n"
+         "                   as Audacity 3.2 passes it)\n"
          "Without INPUT a short demo phrase (plucked tones, left and right) is rendered.");
 }
 
@@ -119,6 +123,7 @@ static int parse_options(int argc, char** argv, Options* o)
     o->blockSize = 512;
     o->sampleRate = 48000.0;
     o->demoSeconds = 4.0;
+    o->blockOption = "int";
     const char* files[2] = { NULL, NULL };
     int numFiles = 0;
     for (int i = 1; i < argc; ++i)
@@ -133,6 +138,7 @@ static int parse_options(int argc, char** argv, Options* o)
         else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
         else if (strcmp(a, "-d") == 0 && hasValue) o->demoSeconds = atof(argv[++i]);
         else if (strcmp(a, "-c") == 0 && hasValue) o->cvPath = argv[++i];
+        else if (strcmp(a, "--block-option") == 0 && hasValue) o->blockOption = argv[++i];
         else if (strcmp(a, "-l") == 0 && hasValue) o->loadState = argv[++i];
         else if (strcmp(a, "-s") == 0 && hasValue) o->saveState = argv[++i];
         else if (strcmp(a, "-S") == 0 && hasValue) o->saveStateDir = argv[++i];
@@ -157,6 +163,12 @@ static int parse_options(int argc, char** argv, Options* o)
         || o->demoSeconds <= 0 || o->demoSeconds > 3600)
     {
         fprintf(stderr, "emra-render: block size, rate or length out of range\n");
+        return 0;
+    }
+    if (strcmp(o->blockOption, "int") != 0 && strcmp(o->blockOption, "long") != 0
+        && strcmp(o->blockOption, "wide-int") != 0)
+    {
+        fprintf(stderr, "emra-render: --block-option takes int, long or wide-int\n");
         return 0;
     }
     return 1;
@@ -409,10 +421,14 @@ int main(int argc, char** argv)
     /* Features JUCE's wrapper requires: URID map, options with the block limits and rate,
        bounded block length. */
     int32_t blockSize = opt.blockSize;
+    int64_t wideBlockSize = opt.blockSize;
+    const int narrow = strcmp(opt.blockOption, "int") == 0;
+    const LV2_URID maxBlockType = strcmp(opt.blockOption, "long") == 0 ? map_uri(&h.urids, LV2_ATOM__Long) : h.atomInt;
     int32_t minBlock = 0;
     float rate = (float) in.rate;
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), h.atomInt, &blockSize },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__maxBlockLength),
+          narrow ? sizeof(int32_t) : sizeof(int64_t), maxBlockType, narrow ? (void*) &blockSize : (void*) &wideBlockSize },
         { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), h.atomInt, &minBlock },
         { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), h.atomInt, &blockSize },
         { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_PARAMETERS__sampleRate), sizeof(float), h.atomFloat, &rate },
