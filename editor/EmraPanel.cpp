@@ -114,7 +114,10 @@ void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File&
             showPresetFileError();
     }
     else if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
+    {
         panel->presetLoaded(*name);
+        panel->processor.editNotifier.notifyHost();
+    }
     else
         showPresetFileError();
 }
