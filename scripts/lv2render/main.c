@@ -69,6 +69,8 @@ typedef struct
     int blockSize;
     int printParams;
     int printValues;
+    int reportedOnly; /* --reported: values only as the plug-in reports them */
+    int askValues;    /* --get: values only as the plug-in answers a patch:Get */
     const char* blockOption;
     ParamSet sets[MAX_SETS];
     int numSets;
@@ -88,6 +90,10 @@ static void usage(void)
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
          "  --values         after rendering, print every parameter's value as the plug-in reports it\n"
+         "  --reported       like --values, but a value the plug-in never reported prints as nan\n"
+         "                   (the values this host sets are not taken for granted)\n"
+         "  --get            like --reported, counting only the plug-in's answer to a patch:Get\n"
+         "                   sent after rendering\n"
          "  --block-option FORM  how the maximum block length option is passed: int (4-byte atom:Int,\n"
          "                   the default), long (8-byte atom:Long) or wide-int (8 bytes typed atom:Int,\n"
          "                   as Audacity 3.2 passes it)\n"
@@ -133,6 +139,8 @@ static int parse_options(int argc, char** argv, Options* o)
         if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) { usage(); exit(0); }
         else if (strcmp(a, "--params") == 0) o->printParams = 1;
         else if (strcmp(a, "--values") == 0) o->printValues = 1;
+        else if (strcmp(a, "--reported") == 0) o->printValues = o->reportedOnly = 1;
+        else if (strcmp(a, "--get") == 0) o->printValues = o->reportedOnly = o->askValues = 1;
         else if (strcmp(a, "-u") == 0 && hasValue) o->uri = argv[++i];
         else if (strcmp(a, "-b") == 0 && hasValue) o->blockSize = atoi(argv[++i]);
         else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
@@ -338,6 +346,13 @@ static void print_params(Host* h)
     lilv_node_free(def);
 }
 
+/* Takes no value for granted: each prints as nan until the plug-in reports it. */
+static void forget_values(Host* h)
+{
+    for (uint32_t i = 0; i < h->numProperties; ++i)
+        h->values[i] = NAN;
+}
+
 /* Reads the plug-in's patch:Set reports from its atom output. */
 static void read_reports(Host* h, const LV2_Atom_Sequence* seq)
 {
@@ -400,6 +415,8 @@ int main(int argc, char** argv)
         return 1;
     }
     load_properties(&h);
+    if (opt.reportedOnly)
+        forget_values(&h);
     if (opt.printParams)
     {
         print_params(&h);
@@ -561,9 +578,9 @@ int main(int argc, char** argv)
                 lv2_atom_forge_float(&forge, set->value);
                 lv2_atom_forge_pop(&forge, &objFrame);
                 const long i = property_index(&h, map_uri(&h.urids, propertyUri));
-                if (i >= 0)
+                if (i >= 0 && ! opt.reportedOnly)
                     h.values[i] = set->value;
-                else
+                else if (i < 0)
                     fprintf(stderr, "emra-render: warning: the plug-in has no parameter '%s'\n", set->id);
             }
             lv2_atom_forge_pop(&forge, &seqFrame);
@@ -590,7 +607,8 @@ int main(int argc, char** argv)
             }
     }
 
-    /* One empty run picks up the reports of changes made by a restored state. */
+    /* One empty run picks up the reports of changes made by a restored state, and with
+       --get the answer to a patch:Get for every property. */
     if (atomOut != NULL && opt.printValues)
     {
         for (int c = 0; c < numAudioIn; ++c)
@@ -598,6 +616,14 @@ int main(int argc, char** argv)
         lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
         LV2_Atom_Forge_Frame seqFrame;
         lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
+        if (opt.askValues)
+        {
+            forget_values(&h);
+            LV2_Atom_Forge_Frame objFrame;
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_object(&forge, &objFrame, 0, map_uri(&h.urids, LV2_PATCH__Get));
+            lv2_atom_forge_pop(&forge, &objFrame);
+        }
         lv2_atom_forge_pop(&forge, &seqFrame);
         atomOut->atom.type = h.atomChunk;
         atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
