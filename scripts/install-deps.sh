@@ -10,6 +10,7 @@ packages=(
   lv2-dev sordi liblilv-dev lilv-utils libsndfile1-dev sox
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick jalv jackd2
+  ardour
 )
 
 sudo=()
