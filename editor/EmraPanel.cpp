@@ -119,7 +119,10 @@ void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File&
     if (! save)
     {
         if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
+        {
             panel->presetLoaded(*name);
+            panel->processor.editNotifier.notifyHost();
+        }
         else
             showPresetFileError();
         return;

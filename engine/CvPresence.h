@@ -4,12 +4,17 @@
 // LV2 hosts connect every audio port and feed silence to the ones nothing is routed
 // to, and the plug-in wrapper enables every bus, so "the bus exists" says nothing about
 // whether anyone is driving it. The CV input therefore counts as connected only while
-// its bus exists AND it carried a non-zero sample within the last half second. The hold
+// its bus exists AND it carried a control level within the last half second. The hold
 // keeps a CV that crosses or sits at zero for a moment (a sine through zero, a unipolar
 // gate or square down to 1 Hz in its low half) from flickering back to the internal LFO,
 // and it is short enough that unplugging a CV returns the LFO promptly. Decided once per
 // block, at block start, so the modulation and the editor's lamp switch together at a
 // block boundary.
+//
+// A control level is a magnitude above 1e-6 (-120 dB). Hosts fight denormals by feeding
+// idle inputs a tiny constant or alternating offset (1e-18, 1e-20, 1e-30 and the like),
+// and those must not take the modulation over; 1e-6 is many orders above every such
+// constant yet a millionth of full sweep, far below any CV that moves the delay audibly.
 
 #include <cmath>
 
@@ -18,6 +23,7 @@ namespace soldra
 struct CvPresence
 {
     static constexpr float holdSeconds = 0.5f;
+    static constexpr float controlLevel = 1e-6f;
 
     int holdSamples = 24000;
     int samplesSinceSignal = 24000; // saturates at holdSamples
@@ -31,8 +37,11 @@ struct CvPresence
         samplesSinceSignal = holdSamples;
     }
 
+    // Non-finite samples count as silence.
+    static bool isControlLevel(float x) { return std::fabs(x) > controlLevel && std::isfinite(x); }
+
     // Scans the block's CV (nullptr when the bus has no channel) and returns whether the
-    // CV drives the modulation for this block. Non-finite samples count as silence.
+    // CV drives the modulation for this block.
     bool beginBlock(const float* cv, int numSamples)
     {
         if (cv == nullptr)
@@ -41,7 +50,7 @@ struct CvPresence
             return false;
         }
         int last = numSamples - 1;
-        while (last >= 0 && ! (std::isfinite(cv[last]) && cv[last] != 0.0f))
+        while (last >= 0 && ! isControlLevel(cv[last]))
             --last;
         const bool connected = last >= 0 || samplesSinceSignal < holdSamples;
         if (last >= 0)

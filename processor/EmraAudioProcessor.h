@@ -2,6 +2,7 @@
 // The host-facing plug-in instance: parameters, buses, host state, the engine and the
 // feed the editor draws from.
 
+#include "EditNotifier.h"
 #include "engine/EditorFeed.h"
 #include "engine/Engine.h"
 #include "processor/ParameterState.h"
@@ -48,6 +49,9 @@ public:
 
     // Written by the audio thread, read by the editor (atomics and lock-free rings only).
     soldra::EditorFeed feed;
+
+    // Tells the host at the end of every edit made in the editor that the state changed.
+    emra::EditNotifier editNotifier { *this };
 
 private:
     std::array<std::atomic<float>*, soldra::numParameters> rawValues {};

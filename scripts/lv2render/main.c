@@ -74,6 +74,9 @@ typedef struct
     int printValues;
     int noCvPort;
     int clamp;
+    int printReported; /* --reported: values only as the plug-in reports them */
+    int askValues;     /* --get: values only as the plug-in answers a patch:Get */
+    const char* blockOption;
     ParamSet sets[MAX_SETS];
     int numSets;
 } Options;
@@ -97,6 +100,13 @@ static void usage(void)
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
          "  --values         after rendering, print every parameter's value as the plug-in's state holds it\n"
+         "  --reported       after rendering, print every parameter's value as the plug-in reported it\n"
+         "                   (patch:Set on its output); one it never reported prints as nan\n"
+         "  --get            like --reported, counting only the plug-in's answer to a patch:Get\n"
+         "                   sent after rendering\n"
+         "  --block-option FORM  how the maximum block length option is passed: int (4-byte atom:Int,\n"
+         "                   the default), long (8-byte atom:Long) or wide-int (8 bytes typed atom:Int,\n"
+         "                   as Audacity 3.2 passes it)\n"
          "Without INPUT a short demo phrase (plucked tones, left and right) is rendered.");
 }
 
@@ -145,6 +155,7 @@ static int parse_options(int argc, char** argv, Options* o)
     o->blockSize = 512;
     o->sampleRate = 48000.0;
     o->demoSeconds = 4.0;
+    o->blockOption = "int";
     const char* files[2] = { NULL, NULL };
     int numFiles = 0;
     for (int i = 1; i < argc; ++i)
@@ -156,6 +167,9 @@ static int parse_options(int argc, char** argv, Options* o)
         else if (strcmp(a, "--values") == 0) o->printValues = 1;
         else if (strcmp(a, "--no-cv-port") == 0) o->noCvPort = 1;
         else if (strcmp(a, "--clamp") == 0) o->clamp = 1;
+        else if (strcmp(a, "--reported") == 0) o->printReported = 1;
+        else if (strcmp(a, "--get") == 0) o->printReported = o->askValues = 1;
+        else if (strcmp(a, "--block-option") == 0 && hasValue) o->blockOption = argv[++i];
         else if (strcmp(a, "-u") == 0 && hasValue) o->uri = argv[++i];
         else if (strcmp(a, "-b") == 0 && hasValue) o->blockSize = atoi(argv[++i]);
         else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
@@ -199,6 +213,12 @@ static int parse_options(int argc, char** argv, Options* o)
         || o->demoSeconds <= 0 || o->demoSeconds > 3600)
     {
         fprintf(stderr, "emra-render: block size, rate or length out of range\n");
+        return 0;
+    }
+    if (strcmp(o->blockOption, "int") != 0 && strcmp(o->blockOption, "long") != 0
+        && strcmp(o->blockOption, "wide-int") != 0)
+    {
+        fprintf(stderr, "emra-render: --block-option takes int, long or wide-int\n");
         return 0;
     }
     return 1;
@@ -271,9 +291,10 @@ typedef struct
     UridTable urids;
     LV2_URID_Map map;
     LV2_URID_Unmap unmap;
-    LV2_URID atomFloat, atomInt, atomSequence, atomChunk, patchSet, patchProperty, patchValue;
+    LV2_URID atomFloat, atomInt, atomDouble, atomSequence, atomChunk, atomUrid, patchSet, patchProperty, patchValue;
     LilvNodes* properties;      /* patch:writable, in lilv's (sorted) order */
     float *minimum, *maximum;   /* each property's range (NaN where it names none) */
+    float* reported;            /* each property's value as the plug-in last reported it, or NaN */
     uint32_t numProperties;
 } Host;
 
@@ -285,6 +306,8 @@ static void init_urids(Host* h)
     h->unmap.unmap = unmap_uri;
     h->atomFloat = map_uri(&h->urids, LV2_ATOM__Float);
     h->atomInt = map_uri(&h->urids, LV2_ATOM__Int);
+    h->atomDouble = map_uri(&h->urids, LV2_ATOM__Double);
+    h->atomUrid = map_uri(&h->urids, LV2_ATOM__URID);
     h->atomSequence = map_uri(&h->urids, LV2_ATOM__Sequence);
     h->atomChunk = map_uri(&h->urids, LV2_ATOM__Chunk);
     h->patchSet = map_uri(&h->urids, LV2_PATCH__Set);
@@ -313,6 +336,7 @@ static void load_properties(Host* h)
     lilv_node_free(writable);
     h->numProperties = h->properties ? lilv_nodes_size(h->properties) : 0;
     h->minimum = calloc(h->numProperties + 1, sizeof(float));
+    h->reported = calloc(h->numProperties + 1, sizeof(float));
     h->maximum = calloc(h->numProperties + 1, sizeof(float));
     LilvNode* mn = lilv_new_uri(h->world, LV2_CORE__minimum);
     LilvNode* mx = lilv_new_uri(h->world, LV2_CORE__maximum);
@@ -322,6 +346,7 @@ static void load_properties(Host* h)
         const LilvNode* p = lilv_nodes_get(h->properties, it);
         LilvNode* a = lilv_world_get(h->world, p, mn, NULL);
         LilvNode* b = lilv_world_get(h->world, p, mx, NULL);
+        h->reported[i] = NAN;
         h->minimum[i] = node_float(a, NAN);
         h->maximum[i++] = node_float(b, NAN);
         lilv_node_free(a);
@@ -500,6 +525,36 @@ static int print_state_values(Host* h, const LV2_Feature* const* features)
     return ok;
 }
 
+/* Reads the plug-in's patch:Set reports from its atom output. */
+static void read_reports(Host* h, const LV2_Atom_Sequence* seq)
+{
+    LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+    {
+        const LV2_Atom_Object* obj = (const LV2_Atom_Object*) &ev->body;
+        if (obj->atom.type != map_uri(&h->urids, LV2_ATOM__Object) || obj->body.otype != h->patchSet)
+            continue;
+        const LV2_Atom* property = NULL;
+        const LV2_Atom* value = NULL;
+        lv2_atom_object_get(obj, h->patchProperty, &property, h->patchValue, &value, 0);
+        if (property == NULL || value == NULL || property->type != h->atomUrid)
+            continue;
+        const char* uri = unmap_uri(&h->urids, ((const LV2_Atom_URID*) property)->body);
+        const char* base = lilv_node_as_uri(lilv_plugin_get_uri(h->plugin));
+        const size_t n = strlen(base);
+        if (uri == NULL || strncmp(uri, base, n) != 0 || uri[n] != ':')
+            continue;
+        const long i = property_index(h, uri + n + 1);
+        if (i < 0)
+            continue;
+        if (value->type == h->atomFloat)
+            h->reported[i] = ((const LV2_Atom_Float*) value)->body;
+        else if (value->type == h->atomDouble)
+            h->reported[i] = (float) ((const LV2_Atom_Double*) value)->body;
+        else if (value->type == h->atomInt)
+            h->reported[i] = (float) ((const LV2_Atom_Int*) value)->body;
+    }
+}
+
 static char* read_text_file(const char* path)
 {
     FILE* f = fopen(path, "rb");
@@ -560,10 +615,14 @@ int main(int argc, char** argv)
     /* Features JUCE's wrapper requires: URID map, options with the block limits and rate,
        bounded block length. */
     int32_t blockSize = opt.blockSize;
+    int64_t wideBlockSize = opt.blockSize;
+    const int narrow = strcmp(opt.blockOption, "int") == 0;
+    const LV2_URID maxBlockType = strcmp(opt.blockOption, "long") == 0 ? map_uri(&h.urids, LV2_ATOM__Long) : h.atomInt;
     int32_t minBlock = 0;
     float rate = (float) in.rate;
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), h.atomInt, &blockSize },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__maxBlockLength),
+          narrow ? sizeof(int32_t) : sizeof(int64_t), maxBlockType, narrow ? (void*) &blockSize : (void*) &wideBlockSize },
         { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), h.atomInt, &minBlock },
         { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), h.atomInt, &blockSize },
         { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_PARAMETERS__sampleRate), sizeof(float), h.atomFloat, &rate },
@@ -726,6 +785,8 @@ int main(int argc, char** argv)
             lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
 
         lilv_instance_run(h.instance, (uint32_t) n);
+        if (atomOut != NULL && atomOut->atom.type == h.atomSequence)
+            read_reports(&h, atomOut);
 
         for (int c = 0; c < numAudioOut; ++c)
             for (long i = 0; i < n; ++i)
@@ -737,6 +798,33 @@ int main(int argc, char** argv)
                     sumSquares += (double) v * v;
                 out[(start + i) * outChannels + c] = v;
             }
+    }
+
+    /* One empty run picks up the reports of changes made by a restored state, and with
+       --get the answer to a patch:Get for every property (the earlier reports forgotten). */
+    if (atomOut != NULL && opt.printReported)
+    {
+        for (int c = 0; c < numAudioIn; ++c)
+            if (audioIn[c] != NULL)
+                memset(audioIn[c], 0, sizeof(float));
+        lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
+        LV2_Atom_Forge_Frame seqFrame;
+        lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
+        if (opt.askValues)
+        {
+            for (uint32_t i = 0; i < h.numProperties; ++i)
+                h.reported[i] = NAN;
+            LV2_Atom_Forge_Frame objFrame;
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_object(&forge, &objFrame, 0, map_uri(&h.urids, LV2_PATCH__Get));
+            lv2_atom_forge_pop(&forge, &objFrame);
+        }
+        lv2_atom_forge_pop(&forge, &seqFrame);
+        atomOut->atom.type = h.atomChunk;
+        atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
+        lilv_instance_run(h.instance, 0);
+        if (atomOut->atom.type == h.atomSequence)
+            read_reports(&h, atomOut);
     }
 
     lilv_instance_deactivate(h.instance);
@@ -775,6 +863,12 @@ int main(int argc, char** argv)
 
     if (opt.printValues && ! print_state_values(&h, features))
         return 1;
+    if (opt.printReported)
+    {
+        uint32_t i = 0;
+        LILV_FOREACH (nodes, it, h.properties)
+            printf("%s=%.9g\n", property_id(&h, lilv_nodes_get(h.properties, it)), h.reported[i++]);
+    }
 
     const double rms = in.frames > 0 ? sqrt(sumSquares / ((double) in.frames * outChannels)) : 0.0;
     fprintf(stderr, "emra-render: %ld frames at %.0f Hz, %d channels, rms %.6f, %ld non-finite samples -> %s\n",

@@ -112,6 +112,66 @@ TEST(CvInput, EnsembleTapsAllFollowTheCv)
         EXPECT_FLOAT_EQ(rig.engine->tapModulation(k, m), 1.7f * 0.25f) << k;
 }
 
+// Hosts keep idle inputs out of denormals with tiny constants or alternating offsets; a
+// port carrying only those must sound exactly like a silent one in every voicing, while a
+// real control signal, however small, takes over.
+TEST(CvInput, DenormalProtectionIsNoSignalButARealCvTakesOver)
+{
+    constexpr int n = 9600;
+    const auto constant = [](float x) { return Buffer(n, x); };
+    const auto alternating = [](float x) {
+        Buffer b(n);
+        for (int i = 0; i < n; ++i)
+            b[(size_t) i] = (i % 2 == 0) ? x : -x;
+        return b;
+    };
+    struct Case
+    {
+        const char* name;
+        Buffer cv;
+        bool takesOver;
+    };
+    const Case cases[] = {
+        { "0", constant(0.0f), false },
+        { "1e-30", constant(1e-30f), false },
+        { "1e-18", constant(1e-18f), false },
+        { "1e-9", constant(1e-9f), false },
+        { "-1e-18", constant(-1e-18f), false },
+        { "+-1e-30", alternating(1e-30f), false },
+        { "+-1e-18", alternating(1e-18f), false },
+        { "+-1e-9", alternating(1e-9f), false },
+        { "1e-3 sine", sine(n, 5.0f, 48000.0f, 1e-3f), true },
+        { "0.5", constant(0.5f), true },
+    };
+    const Buffer input = sine(n, 440.0f, 48000.0f, 0.3f);
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        BlockValues v = lfoOn();
+        v.effectMode = (float) mode;
+        v.cvLevel = 1.0f;
+        v.amount = 0.5f;
+        v.modFreq = 0.6f;
+        v.dryWet = 0.5f;
+
+        const auto renderWith = [&](const Buffer* cv, bool* connected) {
+            Rig rig;
+            Buffer l = input, r = input;
+            rig.run(v, l, r, 256, cv);
+            *connected = rig.feed->cvConnected.load();
+            return std::make_pair(l, r);
+        };
+        bool unusedConnected = false;
+        const auto withoutCv = renderWith(nullptr, &unusedConnected);
+        for (const Case& c : cases)
+        {
+            bool connected = false;
+            const auto out = renderWith(&c.cv, &connected);
+            EXPECT_EQ(connected, c.takesOver) << "mode " << mode << ", CV " << c.name;
+            EXPECT_EQ(out == withoutCv, ! c.takesOver) << "mode " << mode << ", CV " << c.name;
+        }
+    }
+}
+
 TEST(CvInput, NonFiniteCvCountsAsSilence)
 {
     Rig rig;

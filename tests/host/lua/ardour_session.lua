@@ -1,0 +1,65 @@
+-- Drives a headless Ardour session with EMRA on a stereo track. Run by ardour_session.sh
+-- as `ardour7-lua this.lua`, with EMRA_STEP, EMRA_SESSION and EMRA_SET in the environment:
+--   create: a new session, a stereo track with EMRA, the controls read, the EMRA_SET
+--           values (ID=VALUE ...) set through Ardour's controls, read again, saved;
+--   reload: the saved session loaded, the controls read, saved again.
+-- Every reading is printed as "control <when> ID=VALUE".
+
+local step, dir = os.getenv("EMRA_STEP"), os.getenv("EMRA_SESSION")
+local uri = "https://zumbrelix.audio/lv2/EmrA"
+
+local function let_audio_run() ARDOUR.LuaAPI.usleep(400000) end
+
+-- The plug-in's property controls, by parameter ID.
+local function controls(insert)
+  local found = {}
+  local automatable = insert:to_automatable()
+  for param in automatable:all_automatable_params():iter() do
+    local control = automatable:automation_control(param, false)
+    local id = control:name():match("^property%-" .. uri:gsub("%p", "%%%0") .. ":(.+)$")
+    if id then found[id] = control end
+  end
+  return found
+end
+
+local function print_controls(insert, when)
+  for id, control in pairs(controls(insert)) do
+    print(string.format("control %s %s=%.9g", when, id, control:get_value()))
+  end
+end
+
+local function emra_insert(session)
+  for route in session:get_routes():iter() do
+    local insert = route:nth_plugin(0)
+    if not insert:isnil() and insert:display_name():find("EMRA") then return insert end
+  end
+  error("no EMRA on any track")
+end
+
+AudioEngine:set_backend("None (Dummy)", "", "")
+local session
+if step == "create" then
+  session = create_session(dir, "emra", 48000)
+  assert(session, "no session created")
+  local track = session:new_audio_track(2, 2, nil, 1, "EMRA", -1, ARDOUR.TrackMode.Normal, true):front()
+  local plugin = ARDOUR.LuaAPI.new_plugin(session, uri, ARDOUR.PluginType.LV2, "")
+  assert(not plugin:isnil(), "EMRA not found")
+  assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "EMRA not added")
+  let_audio_run()
+  local insert = emra_insert(session)
+  print_controls(insert, "fresh")
+  local all = controls(insert)
+  for id, value in os.getenv("EMRA_SET"):gmatch("(%w+)=([-%d.]+)") do
+    assert(all[id], "no control " .. id)
+    all[id]:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
+  end
+  let_audio_run()
+  print_controls(insert, "set")
+else
+  session = load_session(dir, "emra")
+  assert(session, "session not loaded")
+  let_audio_run()
+  print_controls(emra_insert(session), "reloaded")
+end
+session:save_state("", false, false, false, false, false)
+close_session()
