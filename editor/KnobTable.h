@@ -2,6 +2,8 @@
 // The 38 knobs in creation order (= the parameters' engine order) and where the racks put
 // them. A knob's index in the table is its index in the panel's knob list.
 
+#include "engine/Parameters.h"
+
 #include <array>
 
 namespace emra
@@ -56,6 +58,35 @@ inline constexpr std::array<KnobSpec, numKnobs> knobTable { {
     { -1, "output", "Output", 0.0f, 1.0f, 0.001f },
     { -1, "effectMode", "Mode", 0.0f, 2.0f, 1.0f },
 } };
+
+// Each row names its parameter in engine order, with the parameter's own range: rows that
+// trade places, or a range that drifts from the parameter's, stop the build instead of
+// quietly putting a knob on the wrong control.
+constexpr bool sameText(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+// Exactly equal, written without == so the framework's -Wfloat-equal stays quiet.
+constexpr bool sameValue(float a, float b) { return ! (a < b) && ! (b < a); }
+
+constexpr bool knobsFollowTheParameters()
+{
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        const KnobSpec& knob = knobTable[(size_t) i];
+        if (! sameText(knob.id, soldra::engineOrderIds[(size_t) i]))
+            return false;
+        for (const auto& p : soldra::parameterTable)
+            if (p.engineSlot == i && (! sameValue(p.minimum, knob.min) || ! sameValue(p.maximum, knob.max)))
+                return false;
+    }
+    return true;
+}
+static_assert(numKnobs == soldra::numParameters);
+static_assert(knobsFollowTheParameters(), "knob table and parameter table disagree");
 
 // A mode tab is created right before these knobs: DELAY before 0, FLANGER before 9,
 // ENSEMBLE before 11.

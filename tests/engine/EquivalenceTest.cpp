@@ -127,6 +127,8 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
     return { std::move(left), std::move(right) };
 }
 
+void expectEveryGlideMoves(const BlockValues& start, const BlockValues& later);
+
 class Equivalence : public ::testing::TestWithParam<Case>
 {
 };
@@ -134,6 +136,7 @@ class Equivalence : public ::testing::TestWithParam<Case>
 TEST_P(Equivalence, FastEngineMatchesTheReference)
 {
     const Case& c = GetParam();
+    expectEveryGlideMoves(c.start, c.later);
     const Buffer cv = cvSignal(tenSeconds().left.size());
     const auto fast = render<Engine, BlockIO>(c, tenSeconds(), cv);
     const auto reference = render<oracle::Engine, oracle::BlockIO>(c, tenSeconds(), cv);
@@ -167,6 +170,14 @@ TEST_P(Equivalence, FastEngineMatchesTheReference)
     EXPECT_LE(errorDb, -100.0);
 }
 
+int tableRow(const char* id)
+{
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        if (std::string(parameterTable[i].id) == id)
+            return (int) i;
+    return -1;
+}
+
 // Values with the feedback high, the drive and clock noise on and the modulation audible.
 BlockValues hot()
 {
@@ -180,20 +191,29 @@ BlockValues hot()
     return v;
 }
 
-// The second half moves the continuous controls so every glide runs.
+// The second half moves every smoothed parameter by 37 % of its range (wrapping round
+// within it), so every glide runs; the list comes from the engine, so a parameter that
+// starts to glide is moved here too.
 BlockValues moved(BlockValues v)
 {
-    v.delayTime = std::fmod(v.delayTime + 0.37f, 1.0f);
-    v.colour = std::fmod(v.colour + 0.41f, 1.0f);
-    v.overdrive = std::fmod(v.overdrive + 0.5f, 1.0f);
-    v.modFreq = std::fmod(v.modFreq + 0.3f, 1.0f);
-    v.bias = -v.bias;
-    v.warmth = 1.0f - v.warmth;
-    v.tubeMix = 1.0f - v.tubeMix * 0.5f;
-    v.dryWet = 1.0f - v.dryWet;
-    v.width = 2.0f - v.width;
-    v.amount = -v.amount;
+#define SOLDRA_MOVE(name)                                                              \
+    {                                                                                  \
+        const ParamSpec& p = parameterTable[(size_t) tableRow(#name)];                 \
+        const float span = p.maximum - p.minimum;                                      \
+        float x = v.name + 0.37f * span;                                               \
+        v.name = x > p.maximum ? x - span : x;                                         \
+    }
+    SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_MOVE)
+#undef SOLDRA_MOVE
     return v;
+}
+
+// Every smoothed parameter really differs between the two halves.
+void expectEveryGlideMoves(const BlockValues& start, const BlockValues& later)
+{
+#define SOLDRA_DIFFERS(name) EXPECT_NE(later.name, start.name) << #name " does not move";
+    SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_DIFFERS)
+#undef SOLDRA_DIFFERS
 }
 
 Case make(std::string name, BlockValues v, int blockSize = 512)

@@ -1,0 +1,133 @@
+// The vector maths against the scalar library: every lane width the processor offers,
+// on a table of arguments that includes the edges (zero and its sign, the saturation and
+// overflow points, infinities, NaN). libmvec may round differently from the scalar
+// functions in the last bits, never by more than a few ulps, and it must treat the edges
+// exactly as they do.
+
+#include "engine/VectorMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace soldra::test
+{
+namespace
+{
+using Form = void (*)(const float*, float*, int, vec::LaneWidth);
+
+struct Function
+{
+    const char* name;
+    Form wide;
+    void (*narrow)(const float*, float*, int);
+    float (*scalar)(float);
+};
+
+const Function functions[] = {
+    { "tanh", vec::tanhWide, vec::tanh, [](float x) { return std::tanh(x); } },
+    { "atan", vec::atanWide, vec::atan, [](float x) { return std::atan(x); } },
+    { "exp", vec::expWide, vec::exp, [](float x) { return std::exp(x); } },
+};
+
+// A multiple of sixteen arguments, so every form runs over all of them.
+std::vector<float> arguments()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> x { 0.0f, -0.0f, 1e-30f, -1e-30f, 1e-7f, 0.5f, -0.5f, 1.0f, -1.0f, 3.0f, -3.0f,
+                           9.0f, -9.0f, 10.0f, 20.0f, -20.0f, 87.0f, 88.7f, 89.0f, -87.0f, -103.0f, -104.0f,
+                           1e6f, -1e6f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                           std::numeric_limits<float>::denorm_min(), inf, -inf,
+                           std::numeric_limits<float>::quiet_NaN() };
+    for (int i = 0; x.size() % 16 != 0 || i < 64; ++i)
+        x.push_back(-12.0f + 0.37f * (float) i);
+    return x;
+}
+
+// Distance in units of the last place between two finite floats of the same sign.
+int64_t ulps(float a, float b)
+{
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, 4);
+    std::memcpy(&ib, &b, 4);
+    if (ia < 0)
+        ia = std::numeric_limits<int32_t>::min() - ia;
+    if (ib < 0)
+        ib = std::numeric_limits<int32_t>::min() - ib;
+    return std::llabs((int64_t) ia - (int64_t) ib);
+}
+
+void expectCloseToScalar(const Function& f, const std::vector<float>& in, const std::vector<float>& out,
+                         const std::string& form)
+{
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const float want = f.scalar(in[i]);
+        const float got = out[i];
+        SCOPED_TRACE(form + " " + f.name + "(" + std::to_string(in[i]) + ")");
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got));
+        else if (std::isinf(want) || want == 0.0f)
+            EXPECT_EQ(got, want) << "the edge case must be exact";
+        else
+            EXPECT_LE(ulps(got, want), 4) << "got " << got << ", scalar " << want;
+        if (want == 0.0f)
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << "the sign of zero";
+    }
+}
+
+TEST(VectorMath, EveryLaneWidthAgreesWithTheScalarLibrary)
+{
+    const std::vector<float> in = arguments();
+    const int n = (int) in.size();
+    const vec::LaneWidth widest = vec::widestLanes();
+    for (const Function& f : functions)
+    {
+        std::vector<float> out((size_t) n);
+        f.narrow(in.data(), out.data(), n);
+        expectCloseToScalar(f, in, out, "four lanes");
+        for (vec::LaneWidth width : { vec::LaneWidth::four, vec::LaneWidth::eight, vec::LaneWidth::sixteen })
+        {
+            if ((int) width > (int) widest)
+                continue; // this processor cannot run that form
+            std::fill(out.begin(), out.end(), -7.0f);
+            f.wide(in.data(), out.data(), n, width);
+            expectCloseToScalar(f, in, out, std::to_string((int) width) + " lanes");
+        }
+    }
+}
+
+// A call whose length the wide form cannot cover falls back to a narrower form and still
+// computes every value.
+TEST(VectorMath, LengthsTheWideFormCannotCoverFallBack)
+{
+    const std::vector<float> all = arguments();
+    for (int n : { 4, 8, 12, 20, 24 })
+        for (const Function& f : functions)
+        {
+            const std::vector<float> in(all.begin(), all.begin() + n);
+            std::vector<float> out((size_t) n, -7.0f);
+            f.wide(in.data(), out.data(), n, vec::widestLanes());
+            expectCloseToScalar(f, in, out, std::to_string(n) + " values");
+        }
+}
+
+TEST(VectorMath, WidestLanesMatchTheProcessor)
+{
+    const vec::LaneWidth widest = vec::widestLanes();
+#if defined(__x86_64__)
+    EXPECT_EQ(widest == vec::LaneWidth::sixteen, (bool) __builtin_cpu_supports("avx512f"));
+    if (! __builtin_cpu_supports("avx512f"))
+        EXPECT_EQ(widest == vec::LaneWidth::eight, (bool) __builtin_cpu_supports("avx2"));
+#else
+    EXPECT_EQ(widest, vec::LaneWidth::four);
+#endif
+}
+
+} // namespace
+} // namespace soldra::test
