@@ -5,10 +5,15 @@
 #                                             a sanitized plug-in cannot load into an unsanitized host)
 #   scripts/sanitize.sh thread [REGEX]        TSan, the tests matching REGEX (default: the editor
 #                                             opening and closing while audio runs, and the soak)
+#
+# usage: scripts/sanitize.sh [thread [REGEX]]
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
+source "$(dirname "$0")/lib/env.bash"
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-address,undefined}
 case "$mode" in
+  -*)     echo "sanitize: unknown option $mode (see --help)" >&2; exit 2 ;;
   thread) build="$root/build-tsan"; filter=${2:-'EditorWhileAudioRuns|Soak'} ;;
   *)      build="$root/build-asan"; filter=${2:-'.'} ;;
 esac
