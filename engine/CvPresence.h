@@ -12,6 +12,7 @@
 // block boundary.
 
 #include <cmath>
+#include <limits>
 
 namespace soldra
 {
@@ -31,6 +32,13 @@ struct CvPresence
         samplesSinceSignal = holdSamples;
     }
 
+    // A finite, non-zero sample (NaN fails both comparisons).
+    static bool carriesSignal(float v)
+    {
+        const float magnitude = std::fabs(v);
+        return magnitude > 0.0f && magnitude <= std::numeric_limits<float>::max();
+    }
+
     // Scans the block's CV (nullptr when the bus has no channel) and returns whether the
     // CV drives the modulation for this block. Non-finite samples count as silence.
     bool beginBlock(const float* cv, int numSamples)
@@ -41,7 +49,7 @@ struct CvPresence
             return false;
         }
         int last = numSamples - 1;
-        while (last >= 0 && ! (std::isfinite(cv[last]) && cv[last] != 0.0f))
+        while (last >= 0 && ! carriesSignal(cv[last]))
             --last;
         const bool connected = last >= 0 || samplesSinceSignal < holdSamples;
         if (last >= 0)
