@@ -88,7 +88,8 @@ leftovers() { in_root 'find /tmp /var/tmp /dev/shm /root -mindepth 1 -maxdepth 4
 in_root "git clone -q /root/emra.bundle /root/emra 2>/dev/null && rm /root/emra.bundle && git -C /root/emra rev-parse HEAD" \
   | grep -qx "$head" || { echo "fresh-debian-check: FAILED: the clone is not at $head" >&2; exit 1; }
 for step in setup test; do
-  [ "$step" != test ] || leftovers >"$scratch/before-test.txt"
+  # A booted Debian has the X socket folder (systemd-tmpfiles makes it); a bare chroot not.
+  [ "$step" != test ] || { install -d -m 1777 "$root/tmp/.X11-unix" && leftovers >"$scratch/before-test.txt"; }
   echo "fresh-debian-check: scripts/$step.sh (log: $scratch/$step.log)"
   start=$SECONDS
   in_root "cd /root/emra && scripts/$step.sh" >"$scratch/$step.log" 2>&1 \
@@ -115,8 +116,8 @@ if [ ${#running[@]} -gt 0 ]; then
   kill "${running[@]}" 2>/dev/null || true
   status=1
 fi
-echo "fresh-debian-check: disk: system with dependencies $(du -sh --exclude=root/emra "$root" | cut -f1)," \
-     "clone with build $(du -sh "$root/root/emra" | cut -f1), build folder $(du -sh "$root/root/emra/build" | cut -f1)"
+echo "fresh-debian-check: disk: system with dependencies $(du -shx --exclude=root/emra "$root" | cut -f1)," \
+     "clone with build $(du -shx "$root/root/emra" | cut -f1), build folder $(du -shx "$root/root/emra/build" | cut -f1)"
 exit $status
 EOF
 )
