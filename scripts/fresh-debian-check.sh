@@ -6,8 +6,8 @@
 # this repository into /root/emra there and runs scripts/setup.sh, then scripts/test.sh,
 # as root with an empty environment (env -i, chroot; no DISPLAY). Last it checks that the
 # test run left nothing behind outside the clone's build folder (/tmp, /var/tmp, /dev/shm,
-# the home folder) and no process running. A long check run by hand (about an hour on
-# 6 processors, 5 GB in the scratch folder, 1 GB downloaded), not part of the suite.
+# the home folder) and no process running. A long check run by hand (about 12 minutes on
+# 6 processors, 2 GB in the scratch folder, 300 MB downloaded), not part of the suite.
 #
 # usage: scripts/fresh-debian-check.sh [-j N] [--keep] [SCRATCH]
 #   -j N     run the fresh system on N processors (what nproc says there); default all
