@@ -3,9 +3,9 @@
    The whole file goes through the plug-in in fixed blocks, REPS times, each time in
    fresh instances; only the run() calls are timed, in thread CPU time, and the median
    repetition is reported. A mono plug-in on a stereo file runs as two instances (dual
-   mono). Audio inputs marked lv2:connectionOptional or lv2:isSideChain (a side-chain
-   such as EMRA's "CV In") are fed silence, as from a host with nothing routed to them,
-   and are not counted as channels: the figure is per main channel.
+   mono). Side-chain inputs (marked lv2:isSideChain, or optional and outside the main
+   input group, such as EMRA's "CV In") are fed silence, as from a host with nothing
+   routed to them, and are not counted as channels: the figure is per main channel.
 
    usage: peerbench -i IN.wav [-b BLOCK] [-r REPS] [-z] [-c SYMBOL=VALUE]... [-p ID=VALUE]... URI
      -z  flush denormals to zero (FTZ/DAZ), as hosts do on their audio thread
@@ -22,6 +22,7 @@
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
@@ -136,8 +137,17 @@ static int has_property(const Plugin* p, const LilvPort* port, const char* prope
     return result;
 }
 
+/* A side-chain: an input marked lv2:isSideChain, or an optional one outside the main input
+   group (the plug-in's pg:mainInput, else the first audio input's group). An optional input
+   in the main group, such as the right input of a stereo plug-in that also runs mono, is a
+   main channel. */
 static void scan_ports(Plugin* p)
 {
+    LilvNode* groupUri = lilv_new_uri(p->world, LV2_PORT_GROUPS__group);
+    LilvNode* mainInputUri = lilv_new_uri(p->world, LV2_PORT_GROUPS__mainInput);
+    LilvNodes* mainInputs = lilv_plugin_get_value(p->plugin, mainInputUri);
+    LilvNode* mainGroup = mainInputs ? lilv_node_duplicate(lilv_nodes_get_first(mainInputs)) : NULL;
+    int mainGroupKnown = mainGroup != NULL;
     p->numPorts = lilv_plugin_get_num_ports(p->plugin);
     for (uint32_t i = 0; i < p->numPorts; ++i)
     {
@@ -149,11 +159,27 @@ static void scan_ports(Plugin* p)
             ++p->numOut;
             continue;
         }
-        const int side = has_property(p, port, LV2_CORE__connectionOptional)
-                         || has_property(p, port, LV2_CORE_PREFIX "isSideChain");
-        p->sideChain[p->numIn++] = side;
+        LilvNodes* groups = lilv_port_get_value(p->plugin, port, groupUri);
+        const LilvNode* group = groups ? lilv_nodes_get_first(groups) : NULL;
+        if (! mainGroupKnown)
+        {
+            mainGroup = group ? lilv_node_duplicate(group) : NULL;
+            mainGroupKnown = 1;
+        }
+        const int outsideMain = (group == NULL) != (mainGroup == NULL)
+                                || (group != NULL && ! lilv_node_equals(group, mainGroup));
+        const int side = has_property(p, port, LV2_CORE_PREFIX "isSideChain")
+                         || (has_property(p, port, LV2_CORE__connectionOptional) && outsideMain);
+        lilv_nodes_free(groups);
+        if (p->numIn < MAX_PORTS)
+            p->sideChain[p->numIn] = side;
+        ++p->numIn;
         p->numMain += ! side;
     }
+    lilv_node_free(mainGroup);
+    lilv_nodes_free(mainInputs);
+    lilv_node_free(mainInputUri);
+    lilv_node_free(groupUri);
 }
 
 static int open_instance(const Plugin* p, Instance* in, double rate, int block, const LV2_Feature* const* features,
