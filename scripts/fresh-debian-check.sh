@@ -38,7 +38,7 @@ command -v debootstrap >/dev/null || {
   apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null
 } || die "cannot install debootstrap"
 mirror=$(debian_mirror_http) || die "the apt sources name no network Debian archive to bootstrap from"
-head=$(git -C "$repo" rev-parse HEAD)
+head=$(git -C "$repo" rev-parse HEAD) # the bundle below takes HEAD again: commit nothing meanwhile
 [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ] \
   || say "note: uncommitted changes are not part of the check; it runs the committed HEAD $head"
 
@@ -48,6 +48,7 @@ root="$scratch/root"
 # Nothing may still be mounted below the scratch folder before it is emptied.
 ! grep -q " $scratch/" /proc/mounts || die "something is still mounted below $scratch"
 rm -rf "$root" "$scratch"/*.log
+git -C "$repo" bundle create "$scratch/emra.bundle" HEAD 2>/dev/null
 
 say "bootstrapping Debian 12 (minbase) into $root"
 start=$SECONDS
@@ -67,7 +68,7 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-git -C "$repo" bundle create "$root/root/emra.bundle" HEAD 2>/dev/null
+mv "$scratch/emra.bundle" "$root/root/emra.bundle"
 
 # Inside the fresh system, in a mount namespace of its own: /proc, /sys, the host's /dev
 # and a private /dev/shm (so JACK's files are seen there and nowhere else) are mounted
