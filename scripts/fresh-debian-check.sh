@@ -38,7 +38,7 @@ command -v debootstrap >/dev/null || {
   apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null
 } || die "cannot install debootstrap"
 mirror=$(debian_mirror_http) || die "the apt sources name no network Debian archive to bootstrap from"
-head=$(git -C "$repo" rev-parse HEAD) # the bundle below takes HEAD again: commit nothing meanwhile
+head=$(git -C "$repo" rev-parse HEAD)
 [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ] \
   || say "note: uncommitted changes are not part of the check; it runs the committed HEAD $head"
 

@@ -35,6 +35,10 @@ if [ ! -f "$work/sig.wav" ]; then
     sox -M "$work/nL.wav" "$work/nR.wav" "$work/sig.wav"
     rm -f "$work/nL.wav" "$work/nR.wav"
 fi
+# A JUCE plug-in opens the X display as it loads (":0.0" when DISPLAY is unset): give it a
+# private one that outlives the run, not another program's server that may go away.
+source "$repo/scripts/lib/xvfb.bash"
+
 export LV2_PATH="$bundle:${LV2_PATH:-/usr/lib/lv2:/usr/local/lib/lv2}"
 emra=https://zumbrelix.audio/lv2/EmrA
 tubedelay='http://guitarix.sourceforge.net/plugins/gxtubedelay#tubedelay'
