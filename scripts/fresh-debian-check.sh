@@ -6,7 +6,7 @@
 # this repository into /root/emra there and runs scripts/setup.sh, then scripts/test.sh,
 # as root with an empty environment (env -i, chroot; no DISPLAY). Last it checks that the
 # test run left nothing behind outside the clone's build folder (/tmp, /var/tmp, /dev/shm,
-# the home folder) and no process running. A long check run by hand (about 12 minutes on
+# the home folder) and no process running. A long check run by hand (about 10 minutes on
 # 6 processors, 2 GB in the scratch folder, 300 MB downloaded), not part of the suite.
 #
 # usage: scripts/fresh-debian-check.sh [-j N] [--keep] [SCRATCH]
