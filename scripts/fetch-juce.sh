@@ -9,7 +9,8 @@
 set -euo pipefail
 
 case "${1:-}" in
-  "" | -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+  "" | -*) echo "usage: scripts/fetch-juce.sh DEST (see --help)" >&2; exit 2 ;;
 esac
 source "$(dirname "$0")/lib/debian-mirror.bash"
 dest=$1
