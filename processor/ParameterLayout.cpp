@@ -20,7 +20,7 @@ namespace
                 return std::make_unique<juce::AudioParameterChoice>(
                     id, p.name, juce::StringArray::fromTokens(p.choices, "|", ""), (int) p.defaultValue);
             case soldra::ParamKind::toggle:
-                return std::make_unique<juce::AudioParameterBool>(id, p.name, p.defaultValue != 0.0f);
+                return std::make_unique<juce::AudioParameterBool>(id, p.name, p.defaultValue >= 0.5f);
         }
         return {};
     }

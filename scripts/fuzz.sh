@@ -3,9 +3,12 @@
 # UBSan). Each target runs for SECONDS (default 600) from the seeds in tests/data/fuzz;
 # crash inputs land in build-fuzz/artifacts and belong in tests/data/fuzz afterwards,
 # where the test suite replays them.
+# The targets' scratch files go to build-fuzz/tmp, emptied after the run.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      TARGET: host_state, preset_file
+# usage: scripts/fuzz.sh [SECONDS] [TARGET...]      TARGET: host_state, preset_file
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
+source "$(dirname "$0")/lib/env.bash"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 seconds=${1:-600}
@@ -13,13 +16,16 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(host_state preset_file)
 
-"$root/scripts/install-deps.sh"
-command -v clang++ >/dev/null || { apt-get install -y -q clang libclang-rt-14-dev >/dev/null; }
+case "$seconds" in *[!0-9]* | "") echo "fuzz: SECONDS must be a whole number (see --help)" >&2; exit 2 ;; esac
+
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMRA_FUZZ=ON \
   -DEMRA_TESTS=OFF -DEMRA_BENCH=OFF -DEMRA_JUCE_ROOT="$root/build/_juce" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-mkdir -p "$build/artifacts"
+mkdir -p "$build/artifacts" "$build/tmp"
+export TMPDIR="$build/tmp"
+trap 'rm -rf "$build/tmp"' EXIT
 status=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"

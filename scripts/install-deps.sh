@@ -1,28 +1,41 @@
 #!/usr/bin/env bash
-# Installs everything EMRA needs to build, test and render on Debian 12 (run as root,
-# or as a user with sudo). JUCE 8 itself is fetched into the build folder by CMake.
+# Installs every Debian 12 package EMRA needs to build, test and render, each by name, so
+# a fresh machine (minbase) and CI get the same set. Run as root, or as a user with sudo.
+# JUCE 8 itself is fetched into the build folder by CMake (scripts/fetch-juce.sh).
+#
+# usage: scripts/install-deps.sh [PACKAGE...]   further packages to install with them
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
+source "$(dirname "$0")/lib/env.bash"
 
 packages=(
+  # compilers and build tools; patch applies the JUCE fixes in cmake/juce-patches
   build-essential cmake pkg-config git ca-certificates patch
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
-  libfreetype-dev libfontconfig1-dev fonts-dejavu-core
+  # headers JUCE's graphics and X11 code include (Debian's JUCE uses the system's JPEG, PNG
+  # and zlib instead of its own copies)
+  libx11-dev libxext-dev libxrender-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+  libfreetype-dev libfontconfig1-dev libjpeg-dev libpng-dev zlib1g-dev fonts-dejavu-core
+  # the offline host and the LV2 tools
   lv2-dev sordi liblilv-dev lilv-utils libsndfile1-dev sox
+  # tests and benchmarks
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick jalv jackd2
-  # Ardour 7 as a real host, and what the validator's (pluginval's) build needs.
-  ardour ninja-build libasound2-dev libjack-jackd2-dev libgl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
+  # Ardour 7 as a real host, and what the validator's (pluginval's) build needs
+  ardour ninja-build libasound2-dev libjack-jackd2-dev libgl-dev libcurl4-openssl-dev
+  "$@"
 )
 
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: run as root, or install sudo" >&2; exit 1; }
+  sudo=(sudo)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

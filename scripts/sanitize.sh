@@ -8,10 +8,15 @@
 #                                             restored while presets are applied (a long run),
 #                                             and the soak)
 # EMRA_JOBS sets the build's parallel jobs (default: one per core).
+#
+# usage: scripts/sanitize.sh [thread [REGEX]]
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
+source "$(dirname "$0")/lib/env.bash"
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-address,undefined}
 case "$mode" in
+  -*)     echo "sanitize: unknown option $mode (see --help)" >&2; exit 2 ;;
   thread) build="$root/build-tsan"; filter=${2:-'EditorWhileAudioRuns|HostStateRace|Soak'}
           export EMRA_STATE_RACE_ROUNDS=${EMRA_STATE_RACE_ROUNDS:-10000} ;;
   *)      build="$root/build-asan"; filter=${2:-'.'} ;;

@@ -3,7 +3,11 @@
 # dependencies, builds EMRA in Release, installs EMRA.lv2 into ~/.lv2 (or the first
 # entry of $LV2_PATH) and EMRA.vst3 into ~/.vst3, replacing only the files an earlier install
 # put there, and proves the installed LV2 copy loads and sounds.
+#
+# usage: scripts/setup.sh
 set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
+source "$(dirname "$0")/lib/env.bash"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 uri=https://zumbrelix.audio/lv2/EmrA
@@ -17,6 +21,14 @@ bundle=$("$root/scripts/install-bundle.sh" "$build/EMRA_artefacts/Release/LV2/EM
 echo "Installed $bundle"
 vst3=$("$root/scripts/install-bundle.sh" "$build/EMRA_artefacts/Release/VST3/EMRA.vst3" "$HOME/.vst3")
 echo "Installed $vst3"
+bindir="$HOME/.local/bin"
+mkdir -p "$bindir"
+install -m 755 "$build/scripts/lv2render/emra-render" "$bindir/emra-render"
+echo "Installed $bindir/emra-render (the offline renderer; see the README)"
+case ":$PATH:" in
+  *":$bindir:"*) ;;
+  *) echo "  $bindir is not on your PATH yet: log in again (Debian's ~/.profile adds it once it exists)" ;;
+esac
 
 # Proof, through the installed copy only.
 LV2_PATH=$(dirname "$bundle")
@@ -24,7 +36,7 @@ export LV2_PATH
 info=$(lv2info "$uri")
 echo "URI:        $(head -1 <<<"$info")"
 echo "Name:       $(awk -F': *' '/^\tName:/ {print $2; exit}' <<<"$info")"
-echo "Parameters: $("$build/scripts/lv2render/emra-render" --params | wc -l)"
+echo "Parameters: $("$bindir/emra-render" --params | wc -l)"
 demo="$build/emra-demo.wav"
-"$build/scripts/lv2render/emra-render" -d 6 -p feedback=0.55 -p dryWet=0.45 -p range=1 -p delayTime=0.8 "$demo" 2>/dev/null
+"$bindir/emra-render" -d 6 -p feedback=0.55 -p dryWet=0.45 -p range=1 -p delayTime=0.8 "$demo" 2>/dev/null
 echo "Demo sound: $demo (6 s, rendered through the installed plug-in by emra-render)"

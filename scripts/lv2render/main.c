@@ -98,7 +98,8 @@ static void usage(void)
          "  --preset URI     restore one of the plug-in's LV2 presets (as lv2info lists them) before rendering\n"
          "  -s STATE.ttl     save the plug-in's state after rendering\n"
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
-         "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default) and exit\n"
+         "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default and, for a\n"
+         "                   choice, its values' names: 0=BBD Delay, 1=Flanger, ...), one a line, and exit\n"
          "  --values         after rendering, print every parameter's value as the plug-in's state holds it\n"
          "  --reported       after rendering, print every parameter's value as the plug-in reported it\n"
          "                   (patch:Set on its output); one it never reported prints as nan\n"
@@ -397,6 +398,44 @@ static int check_sets(const Host* h, Options* o)
     return 1;
 }
 
+typedef struct { float value; LilvNode* label; } ScalePoint;
+
+static int compare_points(const void* a, const void* b)
+{
+    const float x = ((const ScalePoint*) a)->value, y = ((const ScalePoint*) b)->value;
+    return (x > y) - (x < y);
+}
+
+/* A choice parameter's names, from its lv2:scalePoint list: "0=BBD Delay, 1=Flanger". */
+static void print_choices(Host* h, const LilvNode* property)
+{
+    LilvNode* scalePoint = lilv_new_uri(h->world, LV2_CORE__scalePoint);
+    LilvNode* label = lilv_new_uri(h->world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNode* value = lilv_new_uri(h->world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#value");
+    LilvNodes* points = lilv_world_find_nodes(h->world, property, scalePoint, NULL);
+    ScalePoint* list = calloc((points ? lilv_nodes_size(points) : 0) + 1, sizeof(ScalePoint));
+    unsigned n = 0;
+    LILV_FOREACH (nodes, it, points)
+    {
+        const LilvNode* point = lilv_nodes_get(points, it);
+        LilvNode* v = lilv_world_get(h->world, point, value, NULL);
+        list[n].label = lilv_world_get(h->world, point, label, NULL);
+        list[n++].value = node_float(v, NAN);
+        lilv_node_free(v);
+    }
+    qsort(list, n, sizeof(ScalePoint), compare_points);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        printf("%s%g=%s", i == 0 ? "\t" : ", ", list[i].value, list[i].label ? lilv_node_as_string(list[i].label) : "");
+        lilv_node_free(list[i].label);
+    }
+    free(list);
+    lilv_nodes_free(points);
+    lilv_node_free(value);
+    lilv_node_free(label);
+    lilv_node_free(scalePoint);
+}
+
 static void print_params(Host* h)
 {
     LilvNode* label = lilv_new_uri(h->world, "http://www.w3.org/2000/01/rdf-schema#label");
@@ -410,8 +449,10 @@ static void print_params(Host* h)
         LilvNode* a = lilv_world_get(h->world, p, mn, NULL);
         LilvNode* b = lilv_world_get(h->world, p, mx, NULL);
         LilvNode* d = lilv_world_get(h->world, p, def, NULL);
-        printf("%s\t%s\t%g\t%g\t%g\n", property_id(h, p), l ? lilv_node_as_string(l) : "",
+        printf("%s\t%s\t%g\t%g\t%g", property_id(h, p), l ? lilv_node_as_string(l) : "",
                node_float(a, NAN), node_float(b, NAN), node_float(d, NAN));
+        print_choices(h, p);
+        putchar('\n');
         lilv_node_free(l);
         lilv_node_free(a);
         lilv_node_free(b);

@@ -22,13 +22,13 @@ grep -A2 'input_group_2$' "$ttl" | grep -q 'lv2:name "CV In"' || fail "side-chai
 grep -B1 -A4 'pg:group plug:input_group_2' "$ttl" | grep -q connectionOptional || fail "CV In must be optional"
 pass "version 1.0.0, optional mono side-chain \"CV In\""
 
-# Labels, ranges and defaults as lilv reads them (lilv keeps them as a set: compare sorted).
+# Labels, ranges, defaults and choice names as lilv reads them (lilv keeps them as a set: compare sorted).
 "$EMRA_RENDER" --params >"$work/params.tsv" || fail "emra-render --params"
 [ "$(wc -l <"$work/params.tsv")" -eq 38 ] || fail "expected 38 parameters, got $(wc -l <"$work/params.tsv")"
 if ! diff <(sort "$DATA/parameters.tsv") <(sort "$work/params.tsv"); then
-  fail "parameter labels, ranges or defaults differ"
+  fail "parameter labels, ranges, defaults or choice names differ"
 fi
-pass "38 parameters with their labels, ranges and defaults"
+pass "38 parameters with their labels, ranges, defaults and choice names"
 
 # Host order: the order in which the description lists the writable properties.
 sed -n '/patch:writable/,/;/p' "$ttl" | sed '1d; s/[[:space:],;]//g; s/^plug://' | grep -v '^$' >"$work/order.txt"

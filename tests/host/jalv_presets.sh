@@ -2,6 +2,7 @@
 # jalv, a real LV2 host, offers the 152 factory presets by name (its Presets menu and its
 # console's "presets" command list the same), and none without a name.
 source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/scratch-host.bash"
 for tool in jalv jackd jack_lsp; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
@@ -9,15 +10,15 @@ done
 jackd_pid=""
 cleanup() {
   [ -n "$jackd_pid" ] && { kill "$jackd_pid" 2>/dev/null || true; wait "$jackd_pid" 2>/dev/null || true; }
+  scratch_host_end
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A scratch home, and a JACK server of our own.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-  XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work"
-mkdir -p "$HOME"
 export JACK_DEFAULT_SERVER="emra-presets-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
+export TMPDIR="$work"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
@@ -25,11 +26,7 @@ jack_lsp >/dev/null 2>&1 || fail "jackd did not start"
 
 # jalv's console reads commands from standard input; it answers "presets" with one
 # "<URI> (label)" line per preset (line-buffered, so nothing is cut off when it quits).
-# jalv makes a scratch folder /tmp/jalv-XXXXXX whatever TMPDIR says and leaves it behind:
-# the empty ones that appear while it runs are removed (the jalv tests run one at a time).
-ls -d /tmp/jalv-* 2>/dev/null | sort >"$work/tmp-before.txt" || true
 { sleep 2; echo presets; sleep 2; } | timeout 60 stdbuf -oL jalv "$URI" >"$work/jalv.log" 2>&1 || true
-ls -d /tmp/jalv-* 2>/dev/null | sort | comm -13 "$work/tmp-before.txt" - | xargs -r rmdir --ignore-fail-on-non-empty || true
 grep -o "<\?$URI:preset[0-9]* (.*)" "$work/jalv.log" | sed 's/^<//' | sort >"$work/presets.txt"
 [ "$(wc -l <"$work/presets.txt")" -eq 152 ] || fail "jalv lists $(wc -l <"$work/presets.txt") presets: $(tail -3 "$work/jalv.log")"
 grep -q 'has no rdfs:label' "$work/jalv.log" && fail "jalv found a preset without a name"

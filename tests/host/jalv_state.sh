@@ -4,6 +4,7 @@
 # saves the state through its File > Save menu, and a fresh instance restored from that
 # state holds every parameter the session started with.
 source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/scratch-host.bash"
 seconds=${EMRA_JALV_SECONDS:-60}
 for tool in jalv.gtk3 Xvfb jackd jack_lsp jack_connect xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
@@ -13,9 +14,12 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  scratch_host_end
   rm -rf "$work"
 }
 trap cleanup EXIT
+export JACK_DEFAULT_SERVER="emra-state-$$"
+scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 
 # The session starts from a state with every parameter off its default.
 "$EMRA_RENDER" -d 0.1 "${off_default_args[@]}" -S "$work/start" "$work/start.wav" 2>/dev/null || fail "initial state"
@@ -27,7 +31,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display" | tr -dc '0-9')"
 [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
 
-export JACK_DEFAULT_SERVER="emra-state-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
@@ -71,7 +75,7 @@ for _ in $(seq 50); do
   [ -n "$dialog" ] && break
   sleep 0.1
 done
-[ -n "$dialog" ] || { import -window root /tmp/jalv-state-fail.png 2>/dev/null; fail "jalv's save dialog did not open (window at $X,$Y)"; }
+[ -n "$dialog" ] || { import -window root "$PWD/jalv-state-fail.png" 2>/dev/null; fail "jalv's save dialog did not open (window at $X,$Y)"; }
 # Focus only takes once the dialog is on screen; until then X refuses it.
 focused=""
 for _ in $(seq 50); do
@@ -87,7 +91,7 @@ for _ in 1 2 3; do
   xdotool click 1
   for _ in $(seq 30); do [ -s "$work/saved/state.ttl" ] && break 2; sleep 0.1; done
 done
-[ -s "$work/saved/state.ttl" ] || { import -window root /tmp/jalv-state-fail.png 2>/dev/null; fail "jalv saved no state"; }
+[ -s "$work/saved/state.ttl" ] || { import -window root "$PWD/jalv-state-fail.png" 2>/dev/null; fail "jalv saved no state"; }
 pass "jalv saved the session's state"
 
 kill "$jalv"

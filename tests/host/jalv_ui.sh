@@ -17,6 +17,7 @@ for tool in Xvfb jackd jack_lsp xwininfo import convert; do
 done
 
 work="$(mktemp -d)"
+source "$(dirname "$0")/lib/scratch-host.bash"
 xvfb_pid="" jackd_pid="" jalv_pid=""
 cleanup() {
     for pid in "$jalv_pid" "$jackd_pid" "$xvfb_pid"; do
@@ -25,9 +26,12 @@ cleanup() {
     for pid in "$jalv_pid" "$jackd_pid" "$xvfb_pid"; do
         [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
     done
+    scratch_host_end
     rm -rf "$work"
 }
 trap cleanup EXIT
+export JACK_DEFAULT_SERVER="emra-ui-$$"
+scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 
 # A virtual screen on a free display number.
 exec 3<> "$work/display"
@@ -39,7 +43,6 @@ display_number="$(head -n1 "$work/display" | tr -dc '0-9')"
 export DISPLAY=":$display_number"
 
 # A JACK server of our own, so no other server on the machine is touched.
-export JACK_DEFAULT_SERVER="emra-ui-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1 # clients never start a server behind our back
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &

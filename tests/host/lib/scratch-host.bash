@@ -1,0 +1,32 @@
+# Keeps a real host's run from leaving anything outside the test's scratch folder. GTK and
+# dconf write settings, caches and the recent-files list under HOME and the XDG folders;
+# jalv makes an empty /tmp/jalv-XXXXXX folder on every run (the path is fixed in jalv);
+# JACK leaves a semaphore file in /dev/shm for each client it served, named after the
+# server, and creates its shared registry there when no server ran before.
+#
+#   scratch_host_begin WORK SERVER   before jackd and the host start (exports HOME, XDG_*)
+#   scratch_host_end                 after they have stopped
+
+scratch_host_begin() {
+  scratch_host_server=$2
+  export HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" XDG_CACHE_HOME="$1/home/.cache"
+  export XDG_DATA_HOME="$1/home/.local/share" XDG_STATE_HOME="$1/home/.local/state" XDG_RUNTIME_DIR="$1/run"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  scratch_host_jalv_dirs=$(find /tmp -maxdepth 1 -name 'jalv-??????' 2>/dev/null || true)
+  scratch_host_registry=0
+  [ -e /dev/shm/jack-shm-registry ] || scratch_host_registry=1
+}
+
+scratch_host_end() {
+  [ -n "${scratch_host_server:-}" ] || return 0
+  rm -f /dev/shm/jack_sem.*_"$scratch_host_server"_*
+  local d
+  for d in $(find /tmp -maxdepth 1 -name 'jalv-??????' -empty 2>/dev/null); do
+    grep -qxF "$d" <<<"$scratch_host_jalv_dirs" || rmdir "$d" 2>/dev/null || true
+  done
+  # The registry goes only if this run made it and no JACK server runs any more.
+  if [ "$scratch_host_registry" = 1 ] && ! compgen -G '/dev/shm/jack_*_0' >/dev/null; then
+    rm -f /dev/shm/jack-shm-registry
+  fi
+}
