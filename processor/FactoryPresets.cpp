@@ -10,10 +10,9 @@ namespace
 {
 float clamp01(float x) { return x < 0.0f ? 0.0f : std::min(x, 1.0f); }
 
-// The 24 values every named preset shares (they happen to be the parameter defaults; they
-// are written out so that a changed default does not change the presets).
-// The values every named preset shares are the parameters' defaults (the taps evenly
-// spread at k/7, the valve and modulation at their starting points).
+// Every named preset starts from the parameters' defaults (the taps evenly spread at k/7,
+// the valve and modulation at their starting points) and sets its own values over them, so
+// a changed default re-voices every preset that does not set that parameter itself.
 soldra::BlockValues commonValues() { return soldra::BlockValues::defaults(); }
 
 soldra::BlockValues namedPreset(const OriginalRow& row)

@@ -2,9 +2,7 @@
 // unless the name says otherwise.
 
 #include "engine/Engine.h"
-#if EMRA_BENCH_ORACLE
 #include "oracle/Engine.h"
-#endif
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +101,6 @@ void DefaultBlock1(benchmark::State& s) { runEngine(s, soldra::BlockValues::defa
 void DefaultSilence(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, true }); }
 void EnsembleSilence(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, true }); }
 void EnsembleBlock64(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 64 }); }
-#if EMRA_BENCH_ORACLE
 // The scalar reference engine on the same settings.
 template <void (*Change)(soldra::BlockValues&)>
 void Scalar(benchmark::State& s)
@@ -112,7 +109,6 @@ void Scalar(benchmark::State& s)
 }
 void asDefault(soldra::BlockValues&) {}
 void asEnsemble(soldra::BlockValues& v) { v.effectMode = 2; }
-#endif
 
 void DefaultFourLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 4 }); }
 void DefaultEightLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 8 }); }
@@ -131,10 +127,8 @@ BENCHMARK(DefaultSilence);
 BENCHMARK(EnsembleSilence);
 BENCHMARK(EnsembleBlock64);
 BENCHMARK(DefaultFourLanes);
-#if EMRA_BENCH_ORACLE
 BENCHMARK(Scalar<asDefault>)->Name("ScalarDefault");
 BENCHMARK(Scalar<asEnsemble>)->Name("ScalarEnsemble");
-#endif
 BENCHMARK(DefaultEightLanes);
 
 BENCHMARK_MAIN();
