@@ -60,6 +60,11 @@ EmraPanel::EmraPanel(EmraAudioProcessor& p)
         if (emra::isPresetOnlyKnob(index))
             knobs[(size_t) index]->slider.setEnabled(false);
 
+    // A click on the panel's background (or on a read-only value) gives the keyboard focus to
+    // the panel itself, which ignores Return and Space. Otherwise the framework would hand it
+    // to the first focusable child, "<", and a stray Return would apply a preset.
+    setWantsKeyboardFocus(true);
+
     setLookAndFeel(&lookAndFeel);
     setSize(emra::designWidth, emra::designHeight);
     startTimer(40);

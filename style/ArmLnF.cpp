@@ -82,6 +82,13 @@ void ArmLnF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const
 
     g.setColour(on ? base : highlighted ? ArmColours::sodium.withAlpha(0.6f) : ArmColours::line2);
     g.drawRoundedRectangle(area, 2.0f, 1.0f);
+
+    // Return and Space press the button that holds the keyboard focus: show which one.
+    if (button.hasKeyboardFocus(false))
+    {
+        g.setColour(on ? ArmColours::ground : ArmColours::sodium);
+        g.drawRoundedRectangle(area.reduced(2.0f), 2.0f, 1.5f);
+    }
 }
 
 juce::Font ArmLnF::getTextButtonFont(juce::TextButton&, int buttonHeight)
