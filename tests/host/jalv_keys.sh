@@ -7,14 +7,7 @@ source "$(dirname "$0")/lib/jalv.bash"
 
 start_jalv --dump
 host_window >/dev/null
-geometry=""
-for _ in $(seq 100); do
-  geometry=$(plugin_geometry)
-  [ -n "$geometry" ] && break
-  sleep 0.1
-done
-[ -n "$geometry" ] || fail "the plug-in window did not appear"
-read -r win_w win_h win_x win_y <<<"$geometry"
+wait_for_plugin_window
 sleep 2 # the first paint
 
 sets() { grep -c 'a patch:Set' "$work/jalv.log" || true; }

@@ -30,7 +30,7 @@ export LV2_PATH
 LV2_PATH=$(cd "$(dirname "$EMRA_BUNDLE")" && pwd)
 
 exec 3<>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display" | tr -dc '0-9')"
@@ -80,5 +80,22 @@ win_w=0 win_h=0 win_x=0 win_y=0
 screen_point() {
   awk -v px="$1" -v py="$2" -v w="$win_w" -v h="$win_h" -v x0="$win_x" -v y0="$win_y" 'BEGIN {
     s = (w / 1290 < h / 780) ? w / 1290 : h / 780
-    printf "%d %d\n", x0 + int((w - 1290 * s) / 2) + (px + 0.5) * s, y0 + int((h - 780 * s) / 2) + (py + 0.5) * s }'
+    printf "%d %d\n", x0 + int((w - 1290 * s) / 2 + 0.5) + (px + 0.5) * s, y0 + int((h - 780 * s) / 2 + 0.5) + (py + 0.5) * s }'
+}
+
+# The colour "R G B" of screen pixel (x, y) in a screenshot.
+colour_at() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# Waits until the plug-in window shows, then sets win_w win_h win_x win_y.
+wait_for_plugin_window() {
+  local geometry=""
+  for _ in $(seq 100); do
+    geometry=$(plugin_geometry)
+    [ -n "$geometry" ] && break
+    sleep 0.1
+  done
+  [ -n "$geometry" ] || fail "the plug-in window did not appear"
+  read -r win_w win_h win_x win_y <<<"$geometry"
 }
