@@ -26,7 +26,10 @@ EmraAudioProcessorEditor::~EmraAudioProcessorEditor() = default;
 void EmraAudioProcessorEditor::resized()
 {
     if (const auto transform = emra::panelTransform(getWidth(), getHeight()))
+    {
         panel.setTransform(*transform);
+        panel.presetBox.resized(); // its text size follows the scale
+    }
     constexpr int gripSize = 18;
     grip.setBounds(getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
 }

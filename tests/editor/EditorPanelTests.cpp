@@ -4,6 +4,7 @@
 #include "editor/EmraAudioProcessorEditor.h"
 #include "editor/KnobTable.h"
 #include "processor/EmraAudioProcessor.h"
+#include "style/LiveFace.h"
 #include "style/Palette.h"
 
 #include <gtest/gtest.h>
@@ -302,7 +303,7 @@ TEST_F(EditorPanel, TabClickSetsTheModeInOneGestureAndLightsOnlyThatTab)
 TEST_F(EditorPanel, LitTabFollowsHostAutomationWithinOneTick)
 {
     setFromHost("effectMode", 2.0f);
-    panel().timerCallback();
+    panel().tick();
     EXPECT_EQ(panel().currentTab, 2);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(panel().tabs[i]->getToggleState(), i == 2);
@@ -319,25 +320,50 @@ struct RepaintRecorder : juce::CachedComponentImage
     std::vector<juce::Rectangle<int>>& areas;
 };
 
-TEST_F(EditorPanel, TickRepaintsTheFiveLiveRegionsAndTheWholePanelOnlyWhenTheModeChanges)
+TEST_F(EditorPanel, TickRepaintsOnlyWhatChangedAndTheWholePanelOnlyWhenTheModeChanges)
 {
-    panel().timerCallback(); // settle tabs and stage button
+    panel().tick(); // settle tabs and stage button
     std::vector<juce::Rectangle<int>> areas;
     panel().setCachedComponentImage(new RepaintRecorder(areas));
     areas.clear(); // installing it repaints everything once
 
-    panel().timerCallback();
-    const std::vector<juce::Rectangle<int>> live(EmraPanel::liveRegions.begin(), EmraPanel::liveRegions.end());
-    EXPECT_EQ(areas, live);
+    panel().tick();
+    EXPECT_TRUE(areas.empty()); // nothing drawn has changed: nothing to paint
+
+    processor->feed.glow.store(0.7f);
+    processor->feed.meters[2].store(0.3f);
+    panel().tick();
+    EXPECT_EQ(areas, (std::vector<juce::Rectangle<int>> { emra::livePartArea(emra::LivePart::valve),
+                                                           emra::livePartArea(emra::LivePart::jack2) }));
+
+    // Of the live parts, only the signal-path words (the knob repaints itself).
+    auto liveAreas = [&] {
+        std::vector<juce::Rectangle<int>> live;
+        for (const auto& area : areas)
+            for (int p = 0; p < emra::numLiveParts; ++p)
+                if (area == emra::livePartArea((emra::LivePart) p))
+                    live.push_back(area);
+        return live;
+    };
+    areas.clear();
+    setFromHost("tubePath", 2.0f);
+    panel().tick();
+    EXPECT_EQ(liveAreas(), (std::vector<juce::Rectangle<int>> { emra::livePartArea(emra::LivePart::signalPath) }));
+
+    areas.clear();
+    for (int i = 0; i < 64; ++i) // a few new columns
+        processor->feed.audioScope.push(0.5f);
+    panel().tick();
+    EXPECT_EQ(areas, (std::vector<juce::Rectangle<int>> { emra::livePartArea(emra::LivePart::outputTrace) }));
 
     areas.clear();
     setFromHost("effectMode", 1.0f);
-    panel().timerCallback();
+    panel().tick();
     EXPECT_EQ(std::count(areas.begin(), areas.end(), panel().getLocalBounds()), 1);
 
     areas.clear();
-    panel().timerCallback(); // the mode is unchanged again
-    EXPECT_EQ(areas, live);
+    panel().tick(); // the mode is unchanged again
+    EXPECT_TRUE(areas.empty());
 
     panel().setCachedComponentImage(nullptr);
 }
@@ -361,7 +387,7 @@ TEST_F(EditorPanel, StageButtonTogglesRangeAndItsText)
     EXPECT_FALSE(button.getToggleState());
 
     setFromHost("range", 1.0f); // from the host: the next tick follows
-    panel().timerCallback();
+    panel().tick();
     EXPECT_EQ(button.getButtonText(), "LONG");
 }
 
@@ -452,7 +478,7 @@ TEST_F(EditorPanel, PaintingIsTheSameInEveryMode)
 {
     const auto delay = paintOnly();
     setFromHost("effectMode", 2.0f);
-    panel().timerCallback();
+    panel().tick();
     const auto ensemble = paintOnly();
     EXPECT_TRUE(sameRegion(delay, ensemble, panel().getLocalBounds()));
 }
@@ -483,7 +509,7 @@ TEST(EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
         auto image = editor->createComponentSnapshot(editor->getLocalBounds());
         ASSERT_TRUE(image.isValid());
         if (auto* panel = &dynamic_cast<EmraAudioProcessorEditor&>(*editor).panel)
-            panel->timerCallback();
+            panel->tick();
         editor.reset();
         EXPECT_EQ(processor.getActiveEditor(), nullptr);
         deliverPendingMessages();
