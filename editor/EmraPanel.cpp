@@ -287,6 +287,12 @@ void EmraPanel::tick()
     }
     shownLook = look;
     redrawnNewer.reset();
+
+    // On screen now, not at the window's next refresh callback: that may come after the next
+    // tick in the same round of timers (hosts that run timers from their idle calls), and two
+    // ticks would then show as one frame.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 emra::LiveLook EmraPanel::readLook() const

@@ -9,7 +9,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev fonts-dejavu-core
   lv2-dev sordi liblilv-dev lilv-utils libsndfile1-dev sox
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick jalv jackd2
+  xvfb xauth x11-utils xdotool imagemagick jalv jackd2 python3
 )
 
 sudo=()
