@@ -25,8 +25,21 @@ public:
             layer.addTransform(juce::AffineTransform::scale((float) w / (float) width, (float) h / (float) height));
             paintLayer(layer);
         }
+        // Only the part under the clip (with a margin for the framework's resampling at other
+        // scales): the renderer's work grows with the area of the picture it is given.
+        const float toImageX = (float) w / (float) width, toImageY = (float) h / (float) height;
+        const auto clip = g.getClipBounds().toFloat();
+        const auto part = juce::Rectangle<float>(clip.getX() * toImageX, clip.getY() * toImageY, clip.getWidth() * toImageX,
+                                                 clip.getHeight() * toImageY)
+                              .getSmallestIntegerContainer()
+                              .expanded(2)
+                              .getIntersection(image.getBounds());
+        if (part.isEmpty())
+            return;
         g.setOpacity(1.0f);
-        g.drawImageTransformed(image, juce::AffineTransform::scale((float) width / (float) w, (float) height / (float) h));
+        g.drawImageTransformed(image.getClippedImage(part),
+                               juce::AffineTransform::translation((float) part.getX(), (float) part.getY())
+                                   .scaled(1.0f / toImageX, 1.0f / toImageY));
     }
 
     void clear() { image = {}; }
