@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <ostream>
 
 namespace juce::detail
 {
@@ -108,6 +109,8 @@ struct ClickCase
     const char* what;
     int x, y;
 };
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.what; }
 
 class StrayKeys : public EditorFocus, public ::testing::WithParamInterface<ClickCase> {};
 

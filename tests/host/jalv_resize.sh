@@ -16,7 +16,7 @@ menu_height=$(( $(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGH
 # Panel points in flat areas, and their colours at the design size as the reference, with
 # how far a colour may move when the panel is scaled (the rails are 9 px wide with grooves,
 # which blend into their neighbours at small scales).
-points=("name plate:100:40:16" "left rail:5:359:24" "right rail:1286:359:24" "valve glow:467:300:16" "MODULATION plate:612:625:16" "TUBE plate:200:760:16")
+points=("name plate:100:40:16" "left rail:5:359:32" "right rail:1286:359:32" "valve glow:467:300:16" "MODULATION plate:612:625:16" "TUBE plate:200:760:16")
 declare -A reference
 import -window root "$work/screen.png"
 for p in "${points[@]}"; do

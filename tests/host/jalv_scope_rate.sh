@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The scopes refresh at least 24 times a second in jalv (GTK) at its default UI update rate
-# (jalv runs the editor's timers from its idle calls, 30 a second). On a dummy JACK server
-# under Xvfb, the modulation scope's trace scrolls with the LFO; a small X client grabs that
-# strip of the plug-in window a few hundred times a second for four seconds and counts how
-# often it changed.
+# The scopes refresh at the panel's 25 ticks a second in jalv (GTK) at its default UI update
+# rate: jalv runs the editor's timers from its idle calls, 30 a second, which used to deliver a
+# 40 ms timer only every second call (15 frames a second). On a dummy JACK server under Xvfb,
+# the modulation scope's trace scrolls with the LFO; a small X client grabs that strip of the
+# plug-in window a few hundred times a second for four seconds and counts how often it changed.
+# It prints the rate (about 25 on a quiet machine) and fails only below 20, which every second
+# idle call alone could not reach even on a busy one.
 source "$(dirname "$0")/lib/jalv.bash"
 command -v python3 >/dev/null || fail "python3 is missing"
 
@@ -54,5 +56,5 @@ print(f"{changes / seconds:.1f}")
 PY
 )
 echo "jalv_scope_rate: the modulation scope changed $rate times a second"
-awk -v r="$rate" 'BEGIN { exit !(r >= 24) }' || fail "the scope refreshes $rate times a second, fewer than 24"
+awk -v r="$rate" 'BEGIN { exit !(r >= 20) }' || fail "the scope refreshes $rate times a second, fewer than 20"
 pass "the scope refreshes $rate times a second in jalv"
