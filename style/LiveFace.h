@@ -14,9 +14,10 @@ namespace emra
 {
 enum class LivePart
 {
-    valve, lamp, jack0, jack1, jack2, jack3, stageLabel, levelBar, signalPath, readouts, outputTrace, modStrip
+    valve, lamp, jack0, jack1, jack2, jack3, stageLabel, levelBar, signalPath, correlationSide, sourceDelay,
+    outputTrace, modLabel, modTrace
 };
-inline constexpr int numLiveParts = 12;
+inline constexpr int numLiveParts = 14;
 
 using ScopeColumns = std::array<soldra::ScopeRing::Column, soldra::ScopeRing::size>;
 

@@ -208,9 +208,11 @@ juce::Rectangle<int> livePartArea(LivePart part)
         case LivePart::stageLabel:  return { 385, 135, 106, 16 };
         case LivePart::levelBar:    return { 24, 538, 210, 4 };
         case LivePart::signalPath:  return { 650, 492, 600, 55 };
-        case LivePart::readouts:    return { 905, 719, 360, 44 };
+        case LivePart::correlationSide: return { 905, 719, 360, 20 };
+        case LivePart::sourceDelay: return { 905, 743, 360, 20 };
         case LivePart::outputTrace: return { 988, 624, 277, 33 };
-        case LivePart::modStrip:    return { 908, 665, 357, 38 };
+        case LivePart::modLabel:    return { 908, 665, 78, 38 };
+        case LivePart::modTrace:    return { 988, 668, 277, 33 };
     }
     return {};
 }
@@ -234,9 +236,11 @@ bool partDiffers(LivePart part, const LiveLook& a, const LiveLook& b)
         case LivePart::stageLabel:  return a.longStages != b.longStages;
         case LivePart::levelBar:    return a.levelBar != b.levelBar;
         case LivePart::signalPath:  return a.outputPath != b.outputPath || a.returnPath != b.returnPath;
-        case LivePart::readouts:    return a.correlationSide != b.correlationSide || a.sourceDelay != b.sourceDelay;
+        case LivePart::correlationSide: return a.correlationSide != b.correlationSide;
+        case LivePart::sourceDelay: return a.sourceDelay != b.sourceDelay;
         case LivePart::outputTrace: return ! sameColumns(a.outputColumns, b.outputColumns);
-        case LivePart::modStrip:    return a.cvConnected != b.cvConnected || ! sameColumns(a.modColumns, b.modColumns);
+        case LivePart::modLabel:    return a.cvConnected != b.cvConnected;
+        case LivePart::modTrace:    return ! sameColumns(a.modColumns, b.modColumns);
     }
     return true;
 }
@@ -298,14 +302,19 @@ void drawLivePart(juce::Graphics& g, LivePart part, const LiveLook& look)
             g.drawText(look.outputPath, juce::Rectangle<int>(650, 492, 600, 22), juce::Justification::centredLeft, true);
             g.drawText(look.returnPath, juce::Rectangle<int>(650, 525, 600, 22), juce::Justification::centredLeft, true);
             return;
-        case LivePart::readouts:
-            drawReadouts(g, look.correlationSide, look.sourceDelay);
+        case LivePart::correlationSide:
+            drawReadout(g, look.correlationSide, 719);
+            return;
+        case LivePart::sourceDelay:
+            drawReadout(g, look.sourceDelay, 743);
             return;
         case LivePart::outputTrace:
             drawScopeTraces(g, look.outputColumns, outputStripOffset, sodium);
             return;
-        case LivePart::modStrip:
+        case LivePart::modLabel:
             drawScopeLabel(g, modulationStripOffset, look.cvConnected ? "CV IN" : "MOD L", cold);
+            return;
+        case LivePart::modTrace:
             drawScopeTraces(g, look.modColumns, modulationStripOffset, cold);
             return;
     }

@@ -73,11 +73,10 @@ void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verti
     g.strokePath(centre, juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
 
-void drawReadouts(juce::Graphics& g, const juce::String& correlationSide, const juce::String& sourceDelay)
+void drawReadout(juce::Graphics& g, const juce::String& line, int y)
 {
     g.setColour(ArmColours::cold);
     g.setFont(tele::font(13.0f, true));
-    g.drawText(correlationSide, juce::Rectangle<int>(905, 719, 360, 20), juce::Justification::centredLeft, true);
-    g.drawText(sourceDelay, juce::Rectangle<int>(905, 743, 360, 20), juce::Justification::centredLeft, true);
+    g.drawText(line, juce::Rectangle<int>(905, y, 360, 20), juce::Justification::centredLeft, true);
 }
 } // namespace emra

@@ -21,6 +21,6 @@ void drawScopeLabel(juce::Graphics& g, float verticalOffset, const juce::String&
 // The columns as a min/max envelope with a centre line, oldest column at the left.
 void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verticalOffset, juce::Colour colour);
 
-// Both read-out lines.
-void drawReadouts(juce::Graphics& g, const juce::String& correlationSide, const juce::String& sourceDelay);
+// One read-out line, the upper one at y 719, the lower one at 743.
+void drawReadout(juce::Graphics& g, const juce::String& line, int y);
 } // namespace emra
