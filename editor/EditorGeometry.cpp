@@ -1,6 +1,7 @@
 #include "editor/EditorGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace emra
 {
@@ -24,6 +25,13 @@ std::optional<juce::AffineTransform> panelTransform(int windowWidth, int windowH
     const float s = std::min(h / 780.0f, w / 1290.0f);
     if (! (s > 0.0f))
         return std::nullopt;
-    return juce::AffineTransform::scale(s).translated((w - 1290.0f * s) * 0.5f, (h - 780.0f * s) * 0.5f);
+    return juce::AffineTransform::scale(s).translated(std::round((w - 1290.0f * s) * 0.5f),
+                                                      std::round((h - 780.0f * s) * 0.5f));
+}
+
+void setGripRule(juce::ComponentBoundsConstrainer& rule)
+{
+    rule.setSizeLimits(minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    rule.setFixedAspectRatio(designAspect);
 }
 } // namespace emra

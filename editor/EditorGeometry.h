@@ -2,7 +2,7 @@
 // Window geometry of the editor: the panel is drawn in a fixed 1290 x 780 space and the
 // window shows it scaled uniformly and centred.
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
 
@@ -19,5 +19,9 @@ inline constexpr double designAspect = 1290.0 / 780.0;
 juce::Point<int> initialEditorSize(std::optional<juce::Rectangle<int>> userArea);
 
 // Scale-then-centre transform that fits the panel into a window; none for an empty window.
+// The margins are whole pixels, so the panel's pixels sit on the window's.
 std::optional<juce::AffineTransform> panelTransform(int windowWidth, int windowHeight);
+
+// The corner grip's rule: the panel's aspect ratio, from the minimum to the maximum size.
+void setGripRule(juce::ComponentBoundsConstrainer& rule);
 } // namespace emra

@@ -7,10 +7,12 @@ EmraAudioProcessorEditor::EmraAudioProcessorEditor(EmraAudioProcessor& p)
     : juce::AudioProcessorEditor(p), panel(p)
 {
     addAndMakeVisible(panel);
-    setResizable(true, true);
-    setResizeLimits(emra::minimumWidth, emra::minimumHeight, emra::maximumWidth, emra::maximumHeight);
-    if (auto* sizeRule = getConstrainer())
-        sizeRule->setFixedAspectRatio(emra::designAspect);
+    // The host may resize the window to anything; the framework's own corner would apply
+    // its fixed aspect ratio to the host's sizes too, so the grip is a corner of our own.
+    setResizable(true, false);
+    emra::setGripRule(gripRule);
+    grip.setAlwaysOnTop(true);
+    addAndMakeVisible(grip);
 
     std::optional<juce::Rectangle<int>> userArea;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -24,5 +26,10 @@ EmraAudioProcessorEditor::~EmraAudioProcessorEditor() = default;
 void EmraAudioProcessorEditor::resized()
 {
     if (const auto transform = emra::panelTransform(getWidth(), getHeight()))
+    {
         panel.setTransform(*transform);
+        panel.presetBox.resized(); // its text size follows the scale
+    }
+    constexpr int gripSize = 18;
+    grip.setBounds(getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
 }

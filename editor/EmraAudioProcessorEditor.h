@@ -1,6 +1,8 @@
 #pragma once
-// The plug-in's window: one panel drawn at the design size and shown scaled and centred,
-// resizable at the panel's aspect ratio.
+// The plug-in's window: one panel drawn at the design size and shown scaled and centred in
+// whatever size the window has. The host may give the window any size (the panel is then
+// letterboxed); the corner grip resizes it at the panel's aspect ratio, from half to one and
+// a half times the design size.
 
 #include "editor/EmraPanel.h"
 
@@ -17,6 +19,10 @@ public:
     void resized() override;
 
     EmraPanel panel;
+    // The corner grip's own rule; the host's resizes go through the editor's constrainer,
+    // which takes any size.
+    juce::ComponentBoundsConstrainer gripRule;
+    juce::ResizableCornerComponent grip { this, &gripRule };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraAudioProcessorEditor)

@@ -58,11 +58,21 @@ EmraPanel::EmraPanel(EmraAudioProcessor& p)
 
     for (int index = 0; index < emra::numKnobs; ++index)
         if (emra::isPresetOnlyKnob(index))
+        {
             knobs[(size_t) index]->slider.setEnabled(false);
+            knobs[(size_t) index]->label.setEnabled(false); // its caption dimmed with it
+        }
+
+    // A click on the panel's background (or on a read-only value) gives the keyboard focus to
+    // the panel itself, which ignores Return and Space. Otherwise the framework would hand it
+    // to the first focusable child, "<", and a stray Return would apply a preset.
+    setWantsKeyboardFocus(true);
 
     setLookAndFeel(&lookAndFeel);
+    setLayerCaching(true);
     setSize(emra::designWidth, emra::designHeight);
-    startTimer(40);
+    shownLook = readLook();
+    startTimerHz(60);
 }
 
 EmraPanel::~EmraPanel()
@@ -286,8 +296,12 @@ void EmraPanel::racks()
 
 void EmraPanel::timerCallback()
 {
-    repaint(liveRegions[0]);
+    if (tickClock.due(juce::Time::getMillisecondCounterHiRes()))
+        tick();
+}
 
+void EmraPanel::tick()
+{
     const int mode = (int) raw("effectMode");
     if (currentTab <= 2 && currentTab != mode)
     {
@@ -300,6 +314,31 @@ void EmraPanel::timerCallback()
 
     showStages();
 
-    for (size_t r = 1; r < liveRegions.size(); ++r)
-        repaint(liveRegions[r]);
+    const auto look = readLook();
+    for (int p = 0; p < emra::numLiveParts; ++p)
+    {
+        const auto part = (emra::LivePart) p;
+        if (redrawnNewer[(size_t) p] || emra::partDiffers(part, shownLook, look))
+            repaint(emra::livePartArea(part));
+    }
+    shownLook = look;
+    redrawnNewer.reset();
+
+    // On screen now, not at the window's next refresh callback: that may come after the next
+    // tick in the same round of timers (hosts that run timers from their idle calls), and two
+    // ticks would then show as one frame.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+}
+
+emra::LiveLook EmraPanel::readLook() const
+{
+    return emra::readLiveLook(processor.feed, raw("tubePath"), raw("filterPath"), stagesButton.getToggleState());
+}
+
+void EmraPanel::setLayerCaching(bool on)
+{
+    layerCaching = on;
+    staticFace.clear();
+    repaint();
 }

@@ -3,13 +3,17 @@
 // look-and-feel they draw with, lays them out at fixed positions and keeps the mode tabs
 // and the stage button in step with their parameters. Its painting lives in style/.
 
+#include "editor/TickClock.h"
 #include "processor/ParameterState.h"
 #include "style/ArmLnF.h"
+#include "style/LayerCache.h"
+#include "style/LiveFace.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -37,16 +41,6 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // What the 40 ms tick repaints: the scope section, the inside of the BBD section, the
-    // level bar, the signal-path diagram and the read-outs.
-    static inline const std::array<juce::Rectangle<int>, 5> liveRegions { {
-        { 893, 588, 385, 186 },
-        { 265, 78, 345, 495 },
-        { 20, 530, 220, 30 },
-        { 640, 485, 620, 76 },
-        { 900, 710, 370, 60 },
-    } };
-
     EmraAudioProcessor& processor;
     emra::ParameterState& parameters;
     ArmLnF lookAndFeel;
@@ -66,8 +60,16 @@ public:
     int currentTab = 0;
     juce::TextButton stagesButton { "SHORT" };
 
-    // Runs one tick of the 40 ms refresh (public so that tests can step it).
+    // One tick of the refresh, 25 a second: follows the mode and the stage count, and
+    // repaints the live parts whose look has changed since they were drawn.
+    void tick();
+
+    // The timer asks the tick clock 60 times a second (public so that tests can drive it).
     void timerCallback() override;
+
+    // Whether the static face is drawn through a picture kept per scale (the default) or
+    // drawn afresh each time; both give the same pixels.
+    void setLayerCaching(bool on);
 
     // Opens the preset file chooser (SAVE: save == true, LOAD: false) in the user's preset
     // folder, replacing the one kept from the last click.
@@ -96,6 +98,17 @@ private:
     static void savePreset(juce::Component::SafePointer<EmraPanel> panel, const juce::File& chosen);
     static void showPresetFileError();
     float raw(const char* id) const;
+    emra::LiveLook readLook() const;
+    // Whether the context's clip lies within the live parts' areas (a tick's repaint).
+    static bool onlyLivePartsIn(juce::Graphics& g);
+
+    emra::TickClock tickClock { 40.0 };
+    emra::LayerCache staticFace;
+    bool layerCaching = true;
+    // The look the last tick asked to be on screen, and the parts a paint has since drawn
+    // with a newer look (the next tick draws them again whole).
+    emra::LiveLook shownLook;
+    std::bitset<emra::numLiveParts> redrawnNewer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraPanel)
 };

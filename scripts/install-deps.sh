@@ -19,7 +19,7 @@ packages=(
   lv2-dev sordi liblilv-dev lilv-utils libsndfile1-dev sox
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick jalv jackd2
+  xvfb xauth x11-utils xdotool imagemagick jalv jackd2 python3
   # Ardour 7 as a real host, and what the validator's (pluginval's) build needs
   ardour ninja-build libasound2-dev libjack-jackd2-dev libgl-dev libcurl4-openssl-dev
   "$@"

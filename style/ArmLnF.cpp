@@ -2,6 +2,7 @@
 
 #include "style/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -82,6 +83,13 @@ void ArmLnF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const
 
     g.setColour(on ? base : highlighted ? ArmColours::sodium.withAlpha(0.6f) : ArmColours::line2);
     g.drawRoundedRectangle(area, 2.0f, 1.0f);
+
+    // Return and Space press the button that holds the keyboard focus: show which one.
+    if (button.hasKeyboardFocus(false))
+    {
+        g.setColour(on ? ArmColours::ground : ArmColours::sodium);
+        g.drawRoundedRectangle(area.reduced(2.0f), 2.0f, 1.5f);
+    }
 }
 
 juce::Font ArmLnF::getTextButtonFont(juce::TextButton&, int buttonHeight)
@@ -107,7 +115,13 @@ void ArmLnF::drawComboBox(juce::Graphics& g, int width, int height, bool, int, i
     g.fillPath(arrow);
 }
 
-juce::Font ArmLnF::getComboBoxFont(juce::ComboBox&) { return tele::font(13.0f, true); }
+// 13 px at the design size; when the panel is shown smaller the text grows inside the box so
+// that it stays at least 9.5 screen pixels high (19 at half size, which the box still holds).
+juce::Font ArmLnF::getComboBoxFont(juce::ComboBox& box)
+{
+    const float scale = juce::Component::getApproximateScaleFactorForComponent(&box);
+    return tele::font(scale > 0.0f ? std::clamp(9.5f / scale, 13.0f, 19.0f) : 13.0f, true);
+}
 
 void ArmLnF::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
 {
@@ -125,9 +139,11 @@ void ArmLnF::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int he
     const float R = 0.49f * side;
     const float pointerAngle = startAngle + sliderPos * (endAngle - startAngle);
 
-    // Scale: 21 ticks, every fifth one longer and heavier.
-    const bool active = slider.isMouseOverOrDragging();
-    g.setColour(active ? ArmColours::sodium : ArmColours::cold);
+    // Scale: 21 ticks, every fifth one longer and heavier. A disabled knob (one that only
+    // presets move) is dimmed and does not light up under the mouse.
+    const bool enabled = slider.isEnabled();
+    const bool active = enabled && slider.isMouseOverOrDragging();
+    g.setColour(active ? ArmColours::sodium : enabled ? ArmColours::cold : ArmColours::cold.withAlpha(0.4f));
     for (int i = 0; i <= 20; ++i)
     {
         const float angle = startAngle + (float) i * (endAngle - startAngle) / 20.0f;
@@ -168,7 +184,7 @@ void ArmLnF::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int he
     g.setGradientFill(domeLight(juce::Colour(0xFF554F46), juce::Colour(0xFF161411), cx, cy, c));
     fillDisc(g, cx, cy, c);
 
-    g.setColour(juce::Colour(0xFFF6E8C6));
+    g.setColour(juce::Colour(0xFFF6E8C6).withAlpha(enabled ? 1.0f : 0.45f));
     g.drawLine(juce::Line<float>(polar(cx, cy, 0.23f * k, pointerAngle), polar(cx, cy, 0.95f * k, pointerAngle)),
                juce::jlimit(1.3f, 3.5f, 0.11f * k));
 }
@@ -179,6 +195,20 @@ juce::Label* ArmLnF::createSliderTextBox(juce::Slider& slider)
     const auto bold = tele::font(11.0f, true);
     if (label->getFont() != bold)
         label->setFont(bold);
+
+    // Typing into the box: palette text on a raised field, selection in the palette too
+    // (the base would give an opaque black field from the box's transparent background).
+    using namespace ArmColours;
+    label->setColour(juce::Label::textWhenEditingColourId, text);
+    label->setColour(juce::Label::backgroundWhenEditingColourId, raised);
+    label->setColour(juce::Label::outlineWhenEditingColourId, sodium);
+    label->setColour(juce::TextEditor::textColourId, text);
+    label->setColour(juce::TextEditor::backgroundColourId, raised);
+    label->setColour(juce::TextEditor::outlineColourId, line2);
+    label->setColour(juce::TextEditor::focusedOutlineColourId, sodium);
+    label->setColour(juce::TextEditor::highlightColourId, coldDk);
+    label->setColour(juce::TextEditor::highlightedTextColourId, ground);
+    label->setColour(juce::CaretComponent::caretColourId, sodium);
     return label;
 }
 

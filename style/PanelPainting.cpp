@@ -1,13 +1,20 @@
 // The painted face of the panel: frame, name plate, section plates, the valve window that
 // glows with the drive, the lamp, the jack lights, the level bar, the signal-path words and
-// the scope section. Everything is drawn afresh from the feed at each call; the framework
-// clips to the dirty region.
+// the scope section. The static face is drawn in the order the parts lie on each other; the
+// live parts go over it, none of them under a static part (the valve's reflections, which lie
+// over the glow, are drawn with the live parts).
 
+#include "style/LiveFace.h"
+
+#include "editor/EditorGeometry.h"
 #include "editor/EmraPanel.h"
 #include "processor/EmraAudioProcessor.h"
+
 #include "style/Palette.h"
 #include "style/Readouts.h"
 #include "style/ScopeDisplay.h"
+
+#include <cstring>
 
 namespace
 {
@@ -44,7 +51,7 @@ void drawFrame(juce::Graphics& g)
     g.drawRoundedRectangle(505.5f, 6.5f, 519.0f, 39.0f, 4.0f, 1.0f);
 }
 
-void drawValve(juce::Graphics& g, float glow)
+void drawValveSocket(juce::Graphics& g)
 {
     g.setColour(line);
     for (const float i : { 0.0f, 3.0f, 6.0f })
@@ -73,13 +80,14 @@ void drawValve(juce::Graphics& g, float glow)
         g.setColour(line2);
         g.fillRect(juce::Rectangle<float>(410.0f, y, 56.0f, 1.0f));
     }
+}
 
+void drawValveGlow(juce::Graphics& g, juce::Colour centre, juce::Colour filament)
+{
     // Even a cold valve shows a faint glow.
-    g.setGradientFill(juce::ColourGradient(sodium.withAlpha(0.15f + 0.77f * glow), 438.0f, 283.0f,
-                                           sodium.withAlpha(0.0f), 438.0f + 57.0f, 283.0f, true));
+    g.setGradientFill(juce::ColourGradient(centre, 438.0f, 283.0f, sodium.withAlpha(0.0f), 438.0f + 57.0f, 283.0f, true));
     g.fillEllipse(381.0f, 220.0f, 114.0f, 126.0f);
 
-    const auto filament = sodium.interpolatedWith(juce::Colour(0xFFFFDF93), glow).withAlpha(0.52f + 0.48f * glow);
     for (int i = 0; i <= 13; ++i)
     {
         const float y = 245.0f + 5.4f * (float) i;
@@ -88,28 +96,34 @@ void drawValve(juce::Graphics& g, float glow)
         g.setColour(filament);
         g.drawLine(428.0f, y, 448.0f, y + 3.0f, 1.8f);
     }
+}
 
+const juce::Rectangle<int> reflectionArea { 408, 191, 48, 136 };
+
+void drawValveReflections(juce::Graphics& g)
+{
     g.setColour(text.withAlpha(0.2f));
     g.fillRoundedRectangle(408.0f, 206.0f, 5.0f, 121.0f, 2.0f);
     g.setColour(text.withAlpha(0.48f));
     g.fillRoundedRectangle(421.0f, 191.0f, 34.0f, 4.0f, 2.0f);
 }
 
-void drawLamp(juce::Graphics& g, float modValue, bool cvConnected)
+void drawLamp(juce::Graphics& g, juce::Colour colour, bool cvConnected)
 {
-    const float alpha = 0.35f + 0.65f * juce::jlimit(0.0f, 1.0f, 0.5f + 0.5f * modValue);
-    g.setColour(cold.withAlpha(alpha));
+    g.setColour(colour);
     g.fillEllipse(408.0f, 87.0f, 9.0f, 9.0f);
     g.setFont(tele::font(10.0f, true));
     g.drawText(cvConnected ? "CV" : "LFO", juce::Rectangle<int>(422, 84, 38, 15), juce::Justification::centredLeft, true);
 }
 
-void drawJacks(juce::Graphics& g, const soldra::EditorFeed& feed)
+int jackX(int i) { return 267 + 87 * i; }
+
+void drawJackSockets(juce::Graphics& g)
 {
     static const char* const labels[] = { "INPUT", "CV IN", "L OUT", "R OUT" };
     for (int i = 0; i < 4; ++i)
     {
-        const int x = 267 + 87 * i;
+        const int x = jackX(i);
         const float fx = (float) x;
         g.setColour(muted);
         g.setFont(tele::font(10.0f, true));
@@ -119,11 +133,13 @@ void drawJacks(juce::Graphics& g, const soldra::EditorFeed& feed)
         g.fillEllipse(fx + 27.0f, 536.0f, 26.0f, 26.0f);
         g.setColour(socketBlack);
         g.fillEllipse(fx + 30.0f, 539.0f, 20.0f, 20.0f);
-
-        const float level = feed.meters[(size_t) i].load();
-        g.setColour((i == 1 ? cold : sodium).withAlpha(std::min(1.0f, 2.0f * level + 0.08f)));
-        g.fillEllipse(fx + 33.0f, 542.0f, 14.0f, 14.0f);
     }
+}
+
+void drawJackLight(juce::Graphics& g, int i, juce::Colour colour)
+{
+    g.setColour(colour);
+    g.fillEllipse((float) jackX(i) + 33.0f, 542.0f, 14.0f, 14.0f);
 }
 
 int levelBarWidth(float peak)
@@ -155,43 +171,225 @@ const Plate laterPlates[] = {
 void drawPlate(juce::Graphics& g, const Plate& plate) { drawPanel(g, plate.area, plate.title, plate.subtitle); }
 } // namespace
 
-void EmraPanel::paint(juce::Graphics& g)
+namespace emra
 {
-    const auto& feed = processor.feed;
+LiveLook readLiveLook(const soldra::EditorFeed& feed, float tubePath, float filterPath, bool longStages)
+{
+    LiveLook look;
+    const float glow = feed.glow.load();
+    look.glowCentre = sodium.withAlpha(0.15f + 0.77f * glow).getARGB();
+    look.filament = sodium.interpolatedWith(juce::Colour(0xFFFFDF93), glow).withAlpha(0.52f + 0.48f * glow).getARGB();
+    const float lampLevel = juce::jlimit(0.0f, 1.0f, 0.5f + 0.5f * feed.modValue.load());
+    look.lamp = cold.withAlpha(0.35f + 0.65f * lampLevel).getARGB();
+    look.cvConnected = feed.cvConnected.load();
+    for (size_t i = 0; i < 4; ++i)
+        look.jacks[i] = (i == 1 ? cold : sodium).withAlpha(std::min(1.0f, 2.0f * feed.meters[i].load() + 0.08f)).getARGB();
+    look.longStages = longStages;
+    look.levelBar = levelBarWidth(feed.outputPeak.load());
+    look.outputPath = outputPathText(tubePath, filterPath);
+    look.returnPath = returnPathText(tubePath, filterPath);
+    look.correlationSide = correlationSideText(feed.correlation.load(), feed.sideAmount.load());
+    look.sourceDelay = sourceDelayText(look.cvConnected, feed.delayMs.load());
+    look.outputColumns = readColumns(feed.audioScope);
+    look.modColumns = readColumns(feed.modScope);
+    return look;
+}
 
+juce::Rectangle<int> livePartArea(LivePart part)
+{
+    switch (part)
+    {
+        case LivePart::valve:       return { 380, 219, 116, 128 };
+        case LivePart::lamp:        return { 407, 83, 54, 17 };
+        case LivePart::jack0:       return { jackX(0) + 32, 541, 16, 16 };
+        case LivePart::jack1:       return { jackX(1) + 32, 541, 16, 16 };
+        case LivePart::jack2:       return { jackX(2) + 32, 541, 16, 16 };
+        case LivePart::jack3:       return { jackX(3) + 32, 541, 16, 16 };
+        case LivePart::stageLabel:  return { 385, 135, 106, 16 };
+        case LivePart::levelBar:    return { 24, 538, 210, 4 };
+        case LivePart::signalPath:  return { 650, 492, 600, 55 };
+        case LivePart::correlationSide: return { 905, 719, 360, 20 };
+        case LivePart::sourceDelay: return { 905, 743, 360, 20 };
+        case LivePart::outputTrace: return { 988, 624, 277, 33 };
+        case LivePart::modLabel:    return { 908, 665, 78, 38 };
+        case LivePart::modTrace:    return { 988, 668, 277, 33 };
+    }
+    return {};
+}
+
+namespace
+{
+// Columns are compared as they are stored: the same bits draw the same trace.
+bool sameColumns(const ScopeColumns& a, const ScopeColumns& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+} // namespace
+
+bool partDiffers(LivePart part, const LiveLook& a, const LiveLook& b)
+{
+    switch (part)
+    {
+        case LivePart::valve:       return a.glowCentre != b.glowCentre || a.filament != b.filament;
+        case LivePart::lamp:        return a.lamp != b.lamp || a.cvConnected != b.cvConnected;
+        case LivePart::jack0:       return a.jacks[0] != b.jacks[0];
+        case LivePart::jack1:       return a.jacks[1] != b.jacks[1];
+        case LivePart::jack2:       return a.jacks[2] != b.jacks[2];
+        case LivePart::jack3:       return a.jacks[3] != b.jacks[3];
+        case LivePart::stageLabel:  return a.longStages != b.longStages;
+        case LivePart::levelBar:    return a.levelBar != b.levelBar;
+        case LivePart::signalPath:  return a.outputPath != b.outputPath || a.returnPath != b.returnPath;
+        case LivePart::correlationSide: return a.correlationSide != b.correlationSide;
+        case LivePart::sourceDelay: return a.sourceDelay != b.sourceDelay;
+        case LivePart::outputTrace: return ! sameColumns(a.outputColumns, b.outputColumns);
+        case LivePart::modLabel:    return a.cvConnected != b.cvConnected;
+        case LivePart::modTrace:    return ! sameColumns(a.modColumns, b.modColumns);
+    }
+    return true;
+}
+
+void drawStaticFace(juce::Graphics& g)
+{
     drawFrame(g);
     drawPlate(g, masterPlate);
     drawPlate(g, soldraPlate);
-    drawValve(g, feed.glow.load());
-    drawLamp(g, feed.modValue.load(), feed.cvConnected.load());
-    drawJacks(g, feed);
-
-    g.setColour(muted);
-    g.setFont(tele::font(10.0f, true));
-    g.drawText(stagesButton.getToggleState() ? "4096 STAGES" : "1024 STAGES", juce::Rectangle<int>(385, 135, 106, 16),
-               juce::Justification::centred, true);
+    drawValveSocket(g);
+    drawJackSockets(g);
 
     for (const auto& plate : laterPlates)
         drawPlate(g, plate);
 
-    emra::drawScopeStrips(g, feed);
+    drawScopePlate(g, outputStripOffset);
+    drawScopeLabel(g, outputStripOffset, "OUT L", sodium);
+    drawScopePlate(g, modulationStripOffset);
 
     g.setColour(muted);
     g.setFont(tele::font(11.0f, false));
     g.drawText("FLANGER", juce::Rectangle<int>(24, 387, 185, 18), juce::Justification::centredLeft, true);
     g.drawText("INPUT LEVEL", juce::Rectangle<int>(24, 512, 180, 16), juce::Justification::centredLeft, true);
+}
 
-    g.setColour(cold);
-    g.fillRect(24, 538, levelBarWidth(feed.outputPeak.load()), 4);
+void drawLivePart(juce::Graphics& g, LivePart part, const LiveLook& look)
+{
+    switch (part)
+    {
+        case LivePart::valve:
+            drawValveGlow(g, juce::Colour(look.glowCentre), juce::Colour(look.filament));
+            drawValveReflections(g);
+            return;
+        case LivePart::lamp:
+            drawLamp(g, juce::Colour(look.lamp), look.cvConnected);
+            return;
+        case LivePart::jack0:
+        case LivePart::jack1:
+        case LivePart::jack2:
+        case LivePart::jack3:
+        {
+            const int i = (int) part - (int) LivePart::jack0;
+            drawJackLight(g, i, juce::Colour(look.jacks[(size_t) i]));
+            return;
+        }
+        case LivePart::stageLabel:
+            g.setColour(muted);
+            g.setFont(tele::font(10.0f, true));
+            g.drawText(look.longStages ? "4096 STAGES" : "1024 STAGES", juce::Rectangle<int>(385, 135, 106, 16),
+                       juce::Justification::centred, true);
+            return;
+        case LivePart::levelBar:
+            g.setColour(cold);
+            g.fillRect(24, 538, look.levelBar, 4);
+            return;
+        case LivePart::signalPath:
+            g.setColour(cold);
+            g.setFont(tele::font(13.0f, true));
+            g.drawText(look.outputPath, juce::Rectangle<int>(650, 492, 600, 22), juce::Justification::centredLeft, true);
+            g.drawText(look.returnPath, juce::Rectangle<int>(650, 525, 600, 22), juce::Justification::centredLeft, true);
+            return;
+        case LivePart::correlationSide:
+            drawReadout(g, look.correlationSide, 719);
+            return;
+        case LivePart::sourceDelay:
+            drawReadout(g, look.sourceDelay, 743);
+            return;
+        case LivePart::outputTrace:
+            drawScopeTraces(g, look.outputColumns, outputStripOffset, sodium);
+            return;
+        case LivePart::modLabel:
+            drawScopeLabel(g, modulationStripOffset, look.cvConnected ? "CV IN" : "MOD L", cold);
+            return;
+        case LivePart::modTrace:
+            drawScopeTraces(g, look.modColumns, modulationStripOffset, cold);
+            return;
+    }
+}
 
-    const float tubePath = parameters.getRawParameterValue("tubePath")->load();
-    const float filterPath = parameters.getRawParameterValue("filterPath")->load();
-    g.setColour(cold);
-    g.setFont(tele::font(13.0f, true));
-    g.drawText(emra::outputPathText(tubePath, filterPath), juce::Rectangle<int>(650, 492, 600, 22),
-               juce::Justification::centredLeft, true);
-    g.drawText(emra::returnPathText(tubePath, filterPath), juce::Rectangle<int>(650, 525, 600, 22),
-               juce::Justification::centredLeft, true);
+void drawLiveFace(juce::Graphics& g, const LiveLook& look)
+{
+    // Each part is drawn clipped to its own area: a single rectangle of clip makes each fill
+    // far cheaper than the whole list of invalidated areas would.
+    for (int p = 0; p < numLiveParts; ++p)
+    {
+        const auto area = livePartArea((LivePart) p);
+        if (! g.clipRegionIntersects(area))
+            continue;
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(area);
+        drawLivePart(g, (LivePart) p, look);
+    }
+    // Above the glow the reflections lie on the static glass (over it, the valve part drew them).
+    if (g.clipRegionIntersects(reflectionArea))
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.excludeClipRegion(livePartArea(LivePart::valve));
+        drawValveReflections(g);
+    }
+}
+} // namespace emra
 
-    emra::drawReadouts(g, feed);
+void EmraPanel::paint(juce::Graphics& g)
+{
+    auto drawStatic = [&] {
+        if (layerCaching)
+            staticFace.draw(g, emra::designWidth, emra::designHeight, [](juce::Graphics& layer) { emra::drawStaticFace(layer); });
+        else
+            emra::drawStaticFace(g);
+    };
+
+    // Drawn from the feed as it is now; a part drawn with a look other than the one the last
+    // tick asked for may be on screen only in part, so the next tick draws it again whole.
+    const auto look = readLook();
+    if (onlyLivePartsIn(g))
+    {
+        // A tick's repaint: part by part, each under a clip of one rectangle.
+        for (int p = 0; p < emra::numLiveParts; ++p)
+        {
+            const auto area = emra::livePartArea((emra::LivePart) p);
+            if (! g.clipRegionIntersects(area))
+                continue;
+            juce::Graphics::ScopedSaveState saved(g);
+            g.reduceClipRegion(area);
+            drawStatic();
+            emra::drawLivePart(g, (emra::LivePart) p, look);
+        }
+    }
+    else
+    {
+        drawStatic();
+        emra::drawLiveFace(g, look);
+    }
+
+    for (int p = 0; p < emra::numLiveParts; ++p)
+    {
+        const auto part = (emra::LivePart) p;
+        if (g.clipRegionIntersects(emra::livePartArea(part)) && emra::partDiffers(part, shownLook, look))
+            redrawnNewer.set((size_t) p);
+    }
+}
+
+bool EmraPanel::onlyLivePartsIn(juce::Graphics& g)
+{
+    juce::RectangleList<int> rest(g.getClipBounds());
+    for (int p = 0; p < emra::numLiveParts; ++p)
+        rest.subtract(emra::livePartArea((emra::LivePart) p));
+    for (const auto& r : rest)
+        if (g.clipRegionIntersects(r))
+            return false;
+    return true;
 }

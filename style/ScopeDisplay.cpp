@@ -1,36 +1,60 @@
 #include "style/ScopeDisplay.h"
 
 #include "style/Palette.h"
-#include "style/Readouts.h"
 
 #include <cmath>
 
 namespace emra
 {
-void drawScopeStrip(juce::Graphics& g, const soldra::ScopeRing& ring, float verticalOffset,
-                    const juce::String& label, juce::Colour colour)
+ScopeColumns readColumns(const soldra::ScopeRing& ring)
 {
-    juce::Graphics::ScopedSaveState saved(g);
-    g.addTransform(juce::AffineTransform::translation(0.0f, verticalOffset));
+    ScopeColumns columns;
+    ring.read([&](int k, soldra::ScopeRing::Column column) { columns[(size_t) k] = column; });
+    return columns;
+}
 
+// Each strip is drawn in its own coordinates, one strip's height apart.
+struct StripSpace
+{
+    StripSpace(juce::Graphics& g, float verticalOffset) : saved(g)
+    {
+        g.addTransform(juce::AffineTransform::translation(0.0f, verticalOffset));
+    }
+    juce::Graphics::ScopedSaveState saved;
+};
+
+void drawScopePlate(juce::Graphics& g, float verticalOffset)
+{
+    StripSpace strip(g, verticalOffset);
     tele::metal(g, { 898.0f, 6.0f, 375.0f, 40.0f }, juce::Colour(0xFF171713), 3.0f);
     g.setColour(ArmColours::line);
     g.drawRoundedRectangle(898.5f, 6.5f, 374.0f, 39.0f, 3.0f, 1.0f);
-
-    g.setColour(colour);
-    g.setFont(tele::font(11.0f, true));
-    g.drawText(label, juce::Rectangle<int>(908, 7, 78, 38), juce::Justification::centredLeft, true);
 
     g.setColour(ArmColours::line.withAlpha(0.65f));
     g.fillRect(989, 26, 274, 1);
     for (int i = 0; i <= 8; ++i)
         g.fillRect((int) std::trunc(989.0f + 34.25f * (float) i), 11, 1, 30);
+}
+
+void drawScopeLabel(juce::Graphics& g, float verticalOffset, const juce::String& label, juce::Colour colour)
+{
+    StripSpace strip(g, verticalOffset);
+    g.setColour(colour);
+    g.setFont(tele::font(11.0f, true));
+    g.drawText(label, juce::Rectangle<int>(908, 7, 78, 38), juce::Justification::centredLeft, true);
+}
+
+void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verticalOffset, juce::Colour colour)
+{
+    StripSpace strip(g, verticalOffset);
 
     // Full scale spans the grid's height: 15 px either side of the centre line.
     juce::Path envelope, centre;
     envelope.preallocateSpace(256 * 6);
     centre.preallocateSpace(256 * 3);
-    ring.read([&](int k, soldra::ScopeRing::Column column) {
+    for (int k = 0; k < (int) columns.size(); ++k)
+    {
+        const auto column = columns[(size_t) k];
         const float x = 989.0f + (float) k * 274.0f / 255.0f;
         const float yLo = 26.0f - 15.0f * column.minimum;
         const float yHi = 26.0f - 15.0f * column.maximum;
@@ -41,7 +65,7 @@ void drawScopeStrip(juce::Graphics& g, const soldra::ScopeRing& ring, float vert
             centre.startNewSubPath(x, yMid);
         else
             centre.lineTo(x, yMid);
-    });
+    }
 
     g.setColour(colour.withAlpha(0.8f));
     g.strokePath(envelope, juce::PathStrokeType(1.05f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
@@ -49,20 +73,10 @@ void drawScopeStrip(juce::Graphics& g, const soldra::ScopeRing& ring, float vert
     g.strokePath(centre, juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
 
-void drawScopeStrips(juce::Graphics& g, const soldra::EditorFeed& feed)
-{
-    const bool cv = feed.cvConnected.load();
-    drawScopeStrip(g, feed.audioScope, outputStripOffset, "OUT L", ArmColours::sodium);
-    drawScopeStrip(g, feed.modScope, modulationStripOffset, cv ? "CV IN" : "MOD L", ArmColours::cold);
-}
-
-void drawReadouts(juce::Graphics& g, const soldra::EditorFeed& feed)
+void drawReadout(juce::Graphics& g, const juce::String& line, int y)
 {
     g.setColour(ArmColours::cold);
     g.setFont(tele::font(13.0f, true));
-    g.drawText(correlationSideText(feed.correlation.load(), feed.sideAmount.load()),
-               juce::Rectangle<int>(905, 719, 360, 20), juce::Justification::centredLeft, true);
-    g.drawText(sourceDelayText(feed.cvConnected.load(), feed.delayMs.load()),
-               juce::Rectangle<int>(905, 743, 360, 20), juce::Justification::centredLeft, true);
+    g.drawText(line, juce::Rectangle<int>(905, y, 360, 20), juce::Justification::centredLeft, true);
 }
 } // namespace emra

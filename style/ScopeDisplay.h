@@ -2,6 +2,7 @@
 // The SCOPE section's two strips (output waveform, modulation signal) and its read-outs.
 
 #include "engine/EditorFeed.h"
+#include "style/LiveFace.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -10,12 +11,16 @@ namespace emra
 inline constexpr float outputStripOffset = 614.0f;
 inline constexpr float modulationStripOffset = 658.0f;
 
-// One strip as a min/max envelope with a centre line, oldest column at the left, drawn
-// with its plate at (898, offset + 6, 375, 40).
-void drawScopeStrip(juce::Graphics& g, const soldra::ScopeRing& ring, float verticalOffset,
-                    const juce::String& label, juce::Colour colour);
+// The 256 columns of a ring, oldest first.
+ScopeColumns readColumns(const soldra::ScopeRing& ring);
 
-// Both strips and both read-out lines, from the feed.
-void drawScopeStrips(juce::Graphics& g, const soldra::EditorFeed& feed);
-void drawReadouts(juce::Graphics& g, const soldra::EditorFeed& feed);
+// A strip's plate at (898, offset + 6, 375, 40), its outline and its grid.
+void drawScopePlate(juce::Graphics& g, float verticalOffset);
+// The strip's label at its left end.
+void drawScopeLabel(juce::Graphics& g, float verticalOffset, const juce::String& label, juce::Colour colour);
+// The columns as a min/max envelope with a centre line, oldest column at the left.
+void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verticalOffset, juce::Colour colour);
+
+// One read-out line, the upper one at y 719, the lower one at 743.
+void drawReadout(juce::Graphics& g, const juce::String& line, int y);
 } // namespace emra

@@ -62,11 +62,46 @@ TEST_P(EditorPanelFit, ScalesUniformlyAndCentres)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EditorPanelFit,
-                         ::testing::Values(FitCase { 1000, 780, 0.775f, 0.0f, 87.7f }, // host ignored the aspect
-                                           FitCase { 1290, 600, 0.769f, 148.85f, 0.0f },
+                         // The margins are rounded to whole pixels (87.7 and 148.85 exactly).
+                         ::testing::Values(FitCase { 1000, 780, 0.775f, 0.0f, 88.0f }, // host ignored the aspect
+                                           FitCase { 1290, 600, 0.769f, 149.0f, 0.0f },
+                                           FitCase { 1600, 780, 1.0f, 155.0f, 0.0f },    // wider than the panel
+                                           FitCase { 1100, 780, 0.853f, 0.0f, 57.0f },   // then narrower
+                                           FitCase { 1290, 625, 0.801f, 128.0f, 0.0f },  // then shorter
                                            FitCase { 645, 390, 0.5f, 0.0f, 0.0f },
                                            FitCase { 1935, 1170, 1.5f, 0.0f, 0.0f },
                                            FitCase { 1290, 780, 1.0f, 0.0f, 0.0f }));
+
+// The corner grip keeps the panel's aspect ratio whichever way it is dragged, and stops at
+// half and at one and a half times the design size.
+struct GripCase
+{
+    int dragToWidth, dragToHeight, width, height;
+};
+
+void PrintTo(const GripCase& c, std::ostream* os) { *os << c.dragToWidth << "x" << c.dragToHeight; }
+
+class EditorGrip : public ::testing::TestWithParam<GripCase> {};
+
+TEST_P(EditorGrip, KeepsTheAspectBetweenHalfAndOneAndAHalf)
+{
+    const auto c = GetParam();
+    juce::ComponentBoundsConstrainer rule;
+    emra::setGripRule(rule);
+    juce::Rectangle<int> bounds(0, 0, c.dragToWidth, c.dragToHeight);
+    rule.checkBounds(bounds, { 0, 0, 1290, 780 }, {}, false, false, true, true); // the bottom-right corner
+    EXPECT_EQ(bounds.getWidth(), c.width);
+    EXPECT_EQ(bounds.getHeight(), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, EditorGrip,
+                         ::testing::Values(GripCase { 1000, 605, 1001, 605 },  // shrinks
+                                           GripCase { 900, 700, 1158, 700 },   // taller than the aspect
+                                           GripCase { 700, 300, 700, 423 },    // wider than the aspect
+                                           GripCase { 500, 300, 645, 390 },    // down to half, no further
+                                           GripCase { 100, 50, 645, 390 },
+                                           GripCase { 1600, 967, 1600, 967 },  // grows
+                                           GripCase { 2500, 1500, 1935, 1170 })); // up to one and a half
 
 TEST(EditorPanelFit, AnEmptyWindowKeepsThePreviousTransform)
 {

@@ -4,6 +4,7 @@
 #include "editor/EmraAudioProcessorEditor.h"
 #include "editor/KnobTable.h"
 #include "processor/EmraAudioProcessor.h"
+#include "style/LiveFace.h"
 #include "style/Palette.h"
 
 #include <gtest/gtest.h>
@@ -125,17 +126,67 @@ TEST_F(EditorPanel, EditorOpensAtDesignSizeOnALargeScreenAndKeepsThePanelAtDesig
     EXPECT_EQ(editor->getWidth(), expected.x);
     EXPECT_EQ(editor->getHeight(), expected.y);
     EXPECT_TRUE(editor->isResizable());
-    auto* limits = editor->getConstrainer();
-    ASSERT_NE(limits, nullptr);
-    EXPECT_EQ(limits->getMinimumWidth(), 645);
-    EXPECT_EQ(limits->getMaximumHeight(), 1170);
-    EXPECT_NEAR(limits->getFixedAspectRatio(), 1290.0 / 780.0, 1e-12);
+    // The grip holds the aspect ratio and the limits.
+    EXPECT_EQ(editor->gripRule.getMinimumWidth(), 645);
+    EXPECT_EQ(editor->gripRule.getMaximumHeight(), 1170);
+    EXPECT_NEAR(editor->gripRule.getFixedAspectRatio(), 1290.0 / 780.0, 1e-12);
+    EXPECT_TRUE(editor->grip.isVisible());
+    EXPECT_EQ(editor->grip.getBounds(), juce::Rectangle<int>(editor->getWidth() - 18, editor->getHeight() - 18, 18, 18));
 
     editor->setSize(1000, 780);
     EXPECT_EQ(panel().getBounds(), juce::Rectangle<int>(0, 0, 1290, 780));
     const auto t = panel().getTransform();
     EXPECT_NEAR(t.mat00, 0.775f, 1e-3f);
-    EXPECT_NEAR(t.mat12, 87.7f, 0.1f);
+    EXPECT_NEAR(t.mat12, 88.0f, 1e-3f);
+}
+
+// The host's sizes come in through the editor's constrainer (as the LV2 wrapper passes them
+// on): each one is taken as it is and the panel letterboxed in it, whatever came before.
+TEST_F(EditorPanel, EveryHostSizeIsHonouredAndLetterboxed)
+{
+    struct Step { int w, h; float scale, dx, dy; };
+    for (const auto step : { Step { 1600, 780, 1.0f, 155.0f, 0.0f }, Step { 1100, 780, 0.8527f, 0.0f, 57.0f },
+                             Step { 1290, 625, 0.8013f, 128.0f, 0.0f }, Step { 400, 900, 0.3101f, 0.0f, 329.0f },
+                             Step { 2400, 1400, 1.7949f, 42.0f, 0.0f }, Step { 1290, 780, 1.0f, 0.0f, 0.0f } })
+    {
+        editor->setBoundsConstrained({ 0, 0, step.w, step.h });
+        EXPECT_EQ(editor->getWidth(), step.w);
+        EXPECT_EQ(editor->getHeight(), step.h);
+        const auto t = panel().getTransform();
+        EXPECT_NEAR(t.mat00, step.scale, 1e-3f) << step.w << "x" << step.h;
+        EXPECT_NEAR(t.mat02, step.dx, 1e-3f) << step.w << "x" << step.h;
+        EXPECT_NEAR(t.mat12, step.dy, 1e-3f) << step.w << "x" << step.h;
+        EXPECT_EQ(editor->grip.getBounds().getBottomRight(), juce::Point<int>(step.w, step.h));
+    }
+}
+
+// The grip drags the window's corner through the grip's own rule: it shrinks as well as
+// grows, keeping the aspect, down to half the design size.
+TEST_F(EditorPanel, TheGripShrinksAndGrowsAtTheAspectRatio)
+{
+    editor->setSize(1290, 780);
+    auto drag = [&](int dx, int dy) {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        juce::Component& g = editor->grip; // its mouse handlers, as the framework calls them
+        const juce::Point<float> start(9.0f, 9.0f);
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent down(source, start, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &g, &g, now, start, now, 1, false);
+        const juce::MouseEvent moved(source, start + juce::Point<float>((float) dx, (float) dy), {}, 0.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, &g, &g, now, start, now, 1, true);
+        g.mouseDown(down);
+        g.mouseDrag(moved);
+        g.mouseUp(moved);
+    };
+    drag(-290, -175);
+    EXPECT_EQ(editor->getWidth(), 1001); // 605 high at the aspect ratio
+    EXPECT_EQ(editor->getHeight(), 605);
+    drag(-900, -900);
+    EXPECT_EQ(editor->getWidth(), 645);
+    EXPECT_EQ(editor->getHeight(), 390);
+    EXPECT_NEAR(panel().getTransform().mat00, 0.5f, 1e-6f);
+    drag(2000, 2000);
+    EXPECT_EQ(editor->getWidth(), 1935);
+    EXPECT_EQ(editor->getHeight(), 1170);
 }
 
 TEST_F(EditorPanel, KnobsFollowTheTableWithRangeHiddenAndPresetOnlyKnobsDisabled)
@@ -252,7 +303,7 @@ TEST_F(EditorPanel, TabClickSetsTheModeInOneGestureAndLightsOnlyThatTab)
 TEST_F(EditorPanel, LitTabFollowsHostAutomationWithinOneTick)
 {
     setFromHost("effectMode", 2.0f);
-    panel().timerCallback();
+    panel().tick();
     EXPECT_EQ(panel().currentTab, 2);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(panel().tabs[i]->getToggleState(), i == 2);
@@ -269,25 +320,50 @@ struct RepaintRecorder : juce::CachedComponentImage
     std::vector<juce::Rectangle<int>>& areas;
 };
 
-TEST_F(EditorPanel, TickRepaintsTheFiveLiveRegionsAndTheWholePanelOnlyWhenTheModeChanges)
+TEST_F(EditorPanel, TickRepaintsOnlyWhatChangedAndTheWholePanelOnlyWhenTheModeChanges)
 {
-    panel().timerCallback(); // settle tabs and stage button
+    panel().tick(); // settle tabs and stage button
     std::vector<juce::Rectangle<int>> areas;
     panel().setCachedComponentImage(new RepaintRecorder(areas));
     areas.clear(); // installing it repaints everything once
 
-    panel().timerCallback();
-    const std::vector<juce::Rectangle<int>> live(EmraPanel::liveRegions.begin(), EmraPanel::liveRegions.end());
-    EXPECT_EQ(areas, live);
+    panel().tick();
+    EXPECT_TRUE(areas.empty()); // nothing drawn has changed: nothing to paint
+
+    processor->feed.glow.store(0.7f);
+    processor->feed.meters[2].store(0.3f);
+    panel().tick();
+    EXPECT_EQ(areas, (std::vector<juce::Rectangle<int>> { emra::livePartArea(emra::LivePart::valve),
+                                                           emra::livePartArea(emra::LivePart::jack2) }));
+
+    // Of the live parts, only the signal-path words (the knob repaints itself).
+    auto liveAreas = [&] {
+        std::vector<juce::Rectangle<int>> live;
+        for (const auto& area : areas)
+            for (int p = 0; p < emra::numLiveParts; ++p)
+                if (area == emra::livePartArea((emra::LivePart) p))
+                    live.push_back(area);
+        return live;
+    };
+    areas.clear();
+    setFromHost("tubePath", 2.0f);
+    panel().tick();
+    EXPECT_EQ(liveAreas(), (std::vector<juce::Rectangle<int>> { emra::livePartArea(emra::LivePart::signalPath) }));
+
+    areas.clear();
+    for (int i = 0; i < 64; ++i) // a few new columns
+        processor->feed.audioScope.push(0.5f);
+    panel().tick();
+    EXPECT_EQ(areas, (std::vector<juce::Rectangle<int>> { emra::livePartArea(emra::LivePart::outputTrace) }));
 
     areas.clear();
     setFromHost("effectMode", 1.0f);
-    panel().timerCallback();
+    panel().tick();
     EXPECT_EQ(std::count(areas.begin(), areas.end(), panel().getLocalBounds()), 1);
 
     areas.clear();
-    panel().timerCallback(); // the mode is unchanged again
-    EXPECT_EQ(areas, live);
+    panel().tick(); // the mode is unchanged again
+    EXPECT_TRUE(areas.empty());
 
     panel().setCachedComponentImage(nullptr);
 }
@@ -311,7 +387,7 @@ TEST_F(EditorPanel, StageButtonTogglesRangeAndItsText)
     EXPECT_FALSE(button.getToggleState());
 
     setFromHost("range", 1.0f); // from the host: the next tick follows
-    panel().timerCallback();
+    panel().tick();
     EXPECT_EQ(button.getButtonText(), "LONG");
 }
 
@@ -402,7 +478,7 @@ TEST_F(EditorPanel, PaintingIsTheSameInEveryMode)
 {
     const auto delay = paintOnly();
     setFromHost("effectMode", 2.0f);
-    panel().timerCallback();
+    panel().tick();
     const auto ensemble = paintOnly();
     EXPECT_TRUE(sameRegion(delay, ensemble, panel().getLocalBounds()));
 }
@@ -433,7 +509,7 @@ TEST(EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
         auto image = editor->createComponentSnapshot(editor->getLocalBounds());
         ASSERT_TRUE(image.isValid());
         if (auto* panel = &dynamic_cast<EmraAudioProcessorEditor&>(*editor).panel)
-            panel->timerCallback();
+            panel->tick();
         editor.reset();
         EXPECT_EQ(processor.getActiveEditor(), nullptr);
         deliverPendingMessages();
