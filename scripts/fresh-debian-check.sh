@@ -69,6 +69,12 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 mv "$scratch/emra.bundle" "$root/root/emra.bundle"
+# CI lays the project's shared folder (the validator's source among it) read-only beside the
+# clone; so does this check, when this repository has one beside it.
+if [ -d "$repo/../shared" ]; then
+  cp -r "$repo/../shared" "$root/root/shared"
+  chmod -R a-w "$root/root/shared"
+fi
 
 # Inside the fresh system, in a mount namespace of its own: /proc, /sys, the host's /dev
 # and a private /dev/shm (so JACK's files are seen there and nowhere else) are mounted
@@ -84,7 +90,7 @@ trap 'umount -R "$root/dev" "$root/sys" "$root/proc" 2>/dev/null || true' EXIT
 pin=()
 [ -z "$cpus" ] || pin=(taskset -c "0-$((cpus - 1))")
 in_root() { "${pin[@]}" env -i /usr/sbin/chroot "$root" /bin/bash -c "$1"; }
-leftovers() { in_root 'find /tmp /var/tmp /dev/shm /root -mindepth 1 -maxdepth 4 -not -path "/root/emra*" | sort'; }
+leftovers() { in_root 'find /tmp /var/tmp /dev/shm /root -mindepth 1 -maxdepth 4 -not -path "/root/emra*" -not -path "/root/shared*" | sort'; }
 
 in_root "git clone -q /root/emra.bundle /root/emra 2>/dev/null && rm /root/emra.bundle && git -C /root/emra rev-parse HEAD" \
   | grep -qx "$head" || { echo "fresh-debian-check: FAILED: the clone is not at $head" >&2; exit 1; }

@@ -7,7 +7,12 @@ source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/pluginval.bash"
 
 build_script="$EMRA_PLUGINVAL_SOURCE/build.sh"
-[ -f "$build_script" ] || fail "no pluginval build script at $build_script (configure with -DEMRA_PLUGINVAL_SOURCE=...)"
+# Without the validator's source (a clone on its own) there is nothing to validate with: the
+# validator tests report themselves skipped, saying where the source is looked for.
+if [ ! -f "$build_script" ]; then
+  echo "SKIP: no pluginval build script at $build_script (configure with -DEMRA_PLUGINVAL_SOURCE=...)"
+  exit 77
+fi
 out=$(dirname "$EMRA_PLUGINVAL")
 stamp="$out/source.sha256"
 

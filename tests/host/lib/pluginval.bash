@@ -41,6 +41,10 @@ run_pluginval() {
 # path), editor tests included; fails unless every check passes or EXCUSED (a function
 # called with TEST MESSAGE ALLOCATIONS, see below) names it a known limit of the host.
 validate_with_pluginval() {
+  if [ ! -x "$EMRA_PLUGINVAL" ] && [ ! -f "$EMRA_PLUGINVAL_SOURCE/build.sh" ]; then
+    echo "SKIP: no pluginval, and no source to build it from at $EMRA_PLUGINVAL_SOURCE"
+    exit 77
+  fi
   local plugin excused_fn=$2 repeat=${EMRA_PLUGINVAL_REPEAT:-1} status=0 log="$work/pluginval.log"
   plugin=$(cd "$1" && pwd)
   use_scratch_home
