@@ -140,12 +140,11 @@ void Engine::saturatePending()
     }
 }
 
-// A tap at `delay` reads the two ring positions around it (one further when the wrapped
-// position rounds up); the pending values are the newest, so a delay above their count
-// plus two never touches them.
+// The pending values are the newest, so they are saturated first only when the tap may
+// reach them.
 float Engine::readLine(ChannelState& ch, float delay)
 {
-    if (! (delay > (float) (ch.pendingWrites + 2)))
+    if (! tapClearsNewest(delay, ch.pendingWrites))
         saturatePending();
     return readTap(ch, delay);
 }
@@ -158,7 +157,7 @@ vec::Lanes Engine::tapDelays(float delay, const float* tapSwing, int half) const
     using vec::Lanes;
     const Lanes swing = half == 0 ? Lanes { tapSwing[0], tapSwing[1], tapSwing[2], tapSwing[3] }
                                   : Lanes { tapSwing[4], tapSwing[5], 0.0f, 0.0f };
-    const float* ms = tapSpacingMs;
+    const float* ms = ensemble::spacingMs;
     const Lanes spacing = half == 0 ? Lanes { ms[0], ms[1], ms[2], ms[3] } : Lanes { ms[4], ms[5], 0.0f, 0.0f };
     return (swing * params.cvLevel + spacing) * 0.001f * sampleRate + delay;
 }
@@ -171,7 +170,7 @@ float Engine::lineOutput(ChannelState& ch, const SampleControl& s, int c)
     // As readLine: saturate first if any tap could reach a pending value.
     using vec::Lanes;
     const Lanes* delays = s.tapDelays[c];
-    const float reach = (float) (ch.pendingWrites + 2);
+    const float reach = tapReach(ch.pendingWrites);
     const Lanes reaches = { reach, reach, reach, reach };
     const vec::LaneInts spareLanes = { 0, 0, -1, -1 };
     if (! vec::allSet((delays[0] > reaches) & ((delays[1] > reaches) | spareLanes)))
@@ -184,7 +183,7 @@ namespace
 float averageOfSix(const float* taps)
 {
     float sum = 0.0f;
-    for (int k = 0; k < Engine::ensembleTaps; ++k)
+    for (int k = 0; k < ensemble::taps; ++k)
         sum += taps[k];
     return sum / 6.0f;
 }

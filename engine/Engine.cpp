@@ -170,15 +170,13 @@ float Engine::controlStep(float cv, SampleControl& s)
     }
     else
     {
-        float swing[2][ensembleTaps];
+        float swing[2][ensemble::taps];
         tapModulations(mods, swing);
         for (int c = 0; c < 2; ++c)
             for (int half = 0; half < 2; ++half)
                 s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
     }
-    // No tap swings further below its channel's delay than 1.7 + 0.35 times the depth (a
-    // CV swings them 1.7 times); a sample more covers the rounding.
-    return shortest - (2.05f * std::fabs(params.cvLevel) * 0.001f * sampleRate + 1.0f);
+    return shortest - ensemble::reachBelowDelay(params.cvLevel, sampleRate);
 }
 
 float Engine::feedbackInput(int c, float driven, const SampleControl& s) const
@@ -266,9 +264,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
             deferredTapDelays(n);
 
         StereoOut outs[chunkSize];
-        // A tap at a delay of d reads ring positions up to d - 2 samples behind the newest
-        // write: above n + 2 none of the chunk's own writes.
-        if (stagedAudioAllowed && shortestDelay > (float) (n + 4))
+        if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
             stagedAudio(n, outs);
         else
             for (int i = 0; i < n; ++i)

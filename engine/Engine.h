@@ -1,14 +1,26 @@
 #pragma once
-// soldra::Engine: the per-sample model of the effect. Plain C++, no framework.
+// soldra::Engine: the effect's signal engine. Plain C++, no framework; the processor holds
+// one by value, calls prepare() when the rate changes and process() once per host block.
 //
-// Per sample: input guard and peaks, parameter glide, modulation clocks, base delay,
-// then for each of the two engine channels modulation -> drive/feedback -> input stage
-// -> BBD line -> return path (valve, filter) and output path (valve, filter), then
-// width, mix, output gain and soft clip. The stages live in their own files:
-// Modulation.cpp, InputStage.cpp, BbdLine.cpp, Valve.cpp, ColourMix.cpp.
+// process() runs the block in chunks of up to chunkSize samples, each in three passes:
+// - the input pass guards, clamps and meters the chunk's input and CV and runs the input
+//   stage (drive and darkening), which hears the input alone, never the feedback;
+// - the control pass works out every sample's SampleControl from the parameters, the
+//   modulation and the random sequence alone, never from the audio: parameter glide,
+//   modulation clocks and routing, valve drive, feedback gain, colour, the line's delay
+//   glide and clock, and (ensemble) the six tap delays;
+// - the audio pass then runs the line, the valves, the return and output paths and the
+//   mix. Where no tap of the chunk reaches the chunk's own writes (tapClearsNewest), it
+//   runs stage by stage, each stage over the whole chunk (StagedAudio.cpp); otherwise
+//   sample by sample (audioStep), each sample's taps hearing the samples just written.
+//   Both schedules compute every value by the same expressions, so the same bits.
+// The two channels meet only through the previous sample's returns (cross feedback).
+// The stages live in their own files: Modulation.cpp, InputStage.cpp, BbdLine.cpp,
+// Valve.cpp, ColourMix.cpp.
 
 #include "CvPresence.h"
 #include "EditorFeed.h"
+#include "EnsembleTaps.h"
 #include "Parameters.h"
 #include "VectorMath.h"
 
@@ -30,6 +42,16 @@ struct BlockIO
     int numSamples = 0;
     float bpm = 120.0f;                  // host tempo, already clamped to [1, 999]
 };
+
+// The rule both audio schedules share. A tap at a delay of d samples, read after its own
+// sample's write, interpolates ring positions at least d - 2 samples behind the newest
+// write (one nearer where its position rounds up), so it reads none of the newest
+// `writes` values while d > writes + 2. The sample-by-sample pass saturates pending ring
+// values only when a tap may reach them; a chunk of n samples may run stage by stage,
+// every tap reading the ring as it stood before the chunk, when its shortest tap clears
+// all n of the chunk's own writes.
+constexpr float tapReach(int writes) { return (float) (writes + 2); }
+inline bool tapClearsNewest(float delay, int writes) { return delay > tapReach(writes); }
 
 // The continuous parameters that glide per sample, in this order.
 #define SOLDRA_SMOOTHED_PARAMETERS(X)                                                     \
@@ -247,15 +269,12 @@ public:
     float lfoShape(int index, float x) const;
     ChannelModulation channelModulation(int c, float cv);
     float tapModulation(int k, const ChannelModulation& mod) const;
-    static constexpr int ensembleTaps = 6;
-    void tapModulations(const ChannelModulation mods[2], float swing[2][ensembleTaps]) const;
+    void tapModulations(const ChannelModulation mods[2], float swing[2][ensemble::taps]) const;
     // The ensemble with the sine and no CV: the taps' phases, sines and swings depend on
     // nothing but each sample's LFO phases, so the whole chunk's are worked out together.
     bool tapsDeferred() const;
     // Fills the tap delays of n samples of the chunk.
     void deferredTapDelays(int n);
-    static constexpr float tapSpacingMs[ensembleTaps] = { 0.0f, 0.65f, 0.65f * 2.0f, 0.65f * 3.0f, 0.65f * 4.0f,
-                                                          0.65f * 5.0f };
 
     // Valve.cpp
     ValveDrive valveDrive(float driveOffset) const;

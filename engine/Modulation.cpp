@@ -101,23 +101,23 @@ ChannelModulation Engine::channelModulation(int c, float cv)
 // phases are the same for both channels, so their sines are taken once. These sines stay
 // the scalar library's: the vector forms differ by an ulp or two, and the ensemble turns
 // that into timing errors of its six taps that the feedback keeps adding up.
-void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ensembleTaps]) const
+void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ensemble::taps]) const
 {
     if (block.cvActive)
     {
         for (int c = 0; c < 2; ++c)
-            for (int k = 0; k < ensembleTaps; ++k)
-                swing[c][k] = 1.7f * mods[c].v;
+            for (int k = 0; k < ensemble::taps; ++k)
+                swing[c][k] = ensemble::lfoSwing * mods[c].v;
         return;
     }
 
     // The twelve tap phases' fractions four lanes at a time (lanes 6 and 7 are spare).
-    float offsets[ensembleTaps];
-    for (int k = 0; k < ensembleTaps; ++k)
+    float offsets[ensemble::taps];
+    for (int k = 0; k < ensemble::taps; ++k)
         offsets[k] = blockValues[slot::offset1 + k];
     alignas(16) float phases[2][8] = {};
     for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < ensembleTaps; ++k)
+        for (int k = 0; k < ensemble::taps; ++k)
             phases[c][k] = mods[c].p + offsets[k];
     for (int i = 0; i < 16; i += 4)
     {
@@ -129,13 +129,13 @@ void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ense
 
     // The sine (lfoShape's default) without the waveform switch per tap.
     const bool sineShape = block.shapeIndex < 1 || block.shapeIndex > 5;
-    for (int k = 0; k < ensembleTaps; ++k)
+    for (int k = 0; k < ensemble::taps; ++k)
     {
-        const float fast = 0.35f * std::sin(twoPi * (fastPhase + offsets[k]));
+        const float fast = ensemble::fastShare(std::sin(twoPi * (fastPhase + offsets[k])));
         for (int c = 0; c < 2; ++c)
         {
             const float shape = sineShape ? std::sin(twoPi * phases[c][k]) : lfoShape(block.shapeIndex, phases[c][k]);
-            swing[c][k] = 1.7f * shape + fast;
+            swing[c][k] = ensemble::swing(shape, fast);
         }
     }
 }
@@ -175,15 +175,15 @@ void Engine::deferredTapDelays(int n)
 
     // taps[c][k]: tap k's delays; k = 6 the spare lanes, as tapDelays leaves them.
     alignas(16) float arguments[chunkSize] = {}, fast[chunkSize] = {}, shapes[chunkSize] = {},
-                      taps[2][ensembleTaps + 1][chunkSize];
+                      taps[2][ensemble::taps + 1][chunkSize];
     const float rate = sampleRate;
-    for (int k = 0; k < ensembleTaps; ++k)
+    for (int k = 0; k < ensemble::taps; ++k)
     {
         const float offset = blockValues[slot::offset1 + k];
         for (int i = 0; i < n; i += lanes)
             store(arguments + i, twoPi * (load(fastPhases + i) + offset));
         for (int i = 0; i < n; ++i)
-            fast[i] = 0.35f * std::sin(arguments[i]);
+            fast[i] = ensemble::fastShare(std::sin(arguments[i]));
         for (int c = 0; c < 2; ++c)
         {
             for (int i = 0; i < n; i += lanes)
@@ -192,14 +192,14 @@ void Engine::deferredTapDelays(int n)
                 shapes[i] = std::sin(arguments[i]);
             for (int i = 0; i < n; i += lanes)
             {
-                const Lanes swing = 1.7f * load(shapes + i) + load(fast + i);
-                store(taps[c][k] + i, (swing * load(levels + i) + tapSpacingMs[k]) * 0.001f * rate + load(delays[c] + i));
+                const Lanes swing = ensemble::swing(load(shapes + i), load(fast + i));
+                store(taps[c][k] + i, (swing * load(levels + i) + ensemble::spacingMs[k]) * 0.001f * rate + load(delays[c] + i));
             }
         }
     }
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; i += lanes)
-            store(taps[c][ensembleTaps] + i, (0.0f * load(levels + i) + 0.0f) * 0.001f * rate + load(delays[c] + i));
+            store(taps[c][ensemble::taps] + i, (0.0f * load(levels + i) + 0.0f) * 0.001f * rate + load(delays[c] + i));
 
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c)
@@ -214,7 +214,7 @@ void Engine::deferredTapDelays(int n)
 float Engine::tapModulation(int k, const ChannelModulation& mod) const
 {
     const ChannelModulation mods[2] = { mod, mod };
-    float swing[2][ensembleTaps];
+    float swing[2][ensemble::taps];
     tapModulations(mods, swing);
     return swing[0][k];
 }
