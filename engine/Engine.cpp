@@ -35,7 +35,7 @@ void Engine::prepare(float newSampleRate)
     // Full reset, keeping the ring allocations so they can be reused.
     Engine fresh;
     for (int c = 0; c < 2; ++c)
-        fresh.channels[c].buffer = std::move(channels[c].buffer);
+        fresh.channels[c].ring = std::move(channels[c].ring);
     *this = std::move(fresh);
 
     sampleRate = newSampleRate;
@@ -43,7 +43,7 @@ void Engine::prepare(float newSampleRate)
     laneWidth = vec::widestLanes();
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
-        ch.buffer.assign(ringSize, 0.0f);
+        ch.ring.reset(ringSize);
     cvPresence.reset(newSampleRate);
 }
 
@@ -215,8 +215,8 @@ Engine::StereoOut Engine::audioStep(const float in[2], const float driven[2], co
 {
     const float w[2] = { feedbackInput(0, driven[0], s), feedbackInput(1, driven[1], s) };
     for (int c = 0; c < 2; ++c)
-        writeLine(channels[c], lineInput(channels[c], w[c], s, c));
-    if (channels[0].pendingWrites == pendingLimit)
+        channels[c].ring.write(lineInput(channels[c], w[c], s, c));
+    if (channels[0].ring.pending() == BbdRing::pendingLimit)
         saturatePending();
 
     const float taps[2] = { lineOutput(channels[0], s, 0), lineOutput(channels[1], s, 1) };
@@ -240,7 +240,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
     const int numSamples = std::max(io.numSamples, 0);
 
     // Not prepared (no rings yet): stay silent rather than touch missing memory.
-    if (channels[0].buffer.size() < 8 || channels[1].buffer.size() < 8)
+    if (channels[0].ring.size() < 8 || channels[1].ring.size() < 8)
     {
         for (int ch = 0; ch < io.numOutputChannels && ch < 2; ++ch)
             std::fill(io.output[ch], io.output[ch] + numSamples, 0.0f);

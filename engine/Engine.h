@@ -18,6 +18,7 @@
 // The stages live in their own files: Modulation.cpp, InputStage.cpp, BbdLine.cpp,
 // Valve.cpp, ColourMix.cpp.
 
+#include "BbdRing.h"
 #include "CvPresence.h"
 #include "EditorFeed.h"
 #include "EnsembleTaps.h"
@@ -42,16 +43,6 @@ struct BlockIO
     int numSamples = 0;
     float bpm = 120.0f;                  // host tempo, already clamped to [1, 999]
 };
-
-// The rule both audio schedules share. A tap at a delay of d samples, read after its own
-// sample's write, interpolates ring positions at least d - 2 samples behind the newest
-// write (one nearer where its position rounds up), so it reads none of the newest
-// `writes` values while d > writes + 2. The sample-by-sample pass saturates pending ring
-// values only when a tap may reach them; a chunk of n samples may run stage by stage,
-// every tap reading the ring as it stood before the chunk, when its shortest tap clears
-// all n of the chunk's own writes.
-constexpr float tapReach(int writes) { return (float) (writes + 2); }
-inline bool tapClearsNewest(float delay, int writes) { return delay > tapReach(writes); }
 
 // The continuous parameters that glide per sample, in this order.
 #define SOLDRA_SMOOTHED_PARAMETERS(X)                                                     \
@@ -110,9 +101,7 @@ struct TubeState
 
 struct ChannelState
 {
-    std::vector<float> buffer; // the BBD ring
-    int writeIndex = 0;
-    int pendingWrites = 0; // the newest values in the ring still waiting for their tanh
+    BbdRing ring;
     float aa1 = 0.0f, aa2 = 0.0f;
     float reconstruct = 0.0f;
     float clockPhase = 0.0f;
@@ -311,19 +300,9 @@ public:
     vec::Lanes tapDelays(float delay, const float* tapSwing, int half) const;
     // One channel's input to the line, up to the value before its tanh.
     float lineInput(ChannelState& ch, float w, const SampleControl& s, int c) const;
-    // Stores a value before its tanh; saturatePending applies the tanh to every such value.
-    static constexpr int pendingLimit = 4;
-    void writeLine(ChannelState& ch, float raw);
-    void saturatePending();
-    float readLine(ChannelState& ch, float delay);
+    // The line's tap after this sample's write, its pending values saturated first if the
+    // tap may reach them.
     float lineOutput(ChannelState& ch, const SampleControl& s, int c);
-    // The ensemble's six taps averaged, as the ring stood after the write at writeIndex.
-    static float ensembleTap(const ChannelState& ch, int writeIndex, const vec::Lanes delays[2],
-                             vec::LaneWidth width);
-    static float readTap(const ChannelState& ch, float delay);
-    static float readTap(const ChannelState& ch, int writeIndex, float delay);
-    static vec::Lanes readTaps(const ChannelState& ch, vec::Lanes delay); // four readTap at once
-    static vec::Lanes readTaps(const ChannelState& ch, int writeIndex, vec::Lanes delay);
 
     // ColourMix.cpp
     float colourCoefficient(float colourOffset) const;
@@ -352,6 +331,7 @@ private:
     void returnPath(ChannelState& ch, float r1, float b) const;
     float outputPath(int c, float o1, float b);
     void endBlock(int numSamples, EditorFeed& feed);
+    void saturatePending() { BbdRing::saturatePending(channels[0].ring, channels[1].ring, laneWidth); }
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
 

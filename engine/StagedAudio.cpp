@@ -20,15 +20,13 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     float taps[2][chunkSize];
     for (int c = 0; c < 2; ++c)
     {
-        const ChannelState& ch = channels[c];
-        const int size = (int) ch.buffer.size();
-        int writeIndex = ch.writeIndex;
+        const BbdRing& ring = channels[c].ring;
+        int writeIndex = ring.position();
         for (int i = 0; i < n; ++i)
         {
-            if (++writeIndex >= size)
-                writeIndex = 0;
-            taps[c][i] = block.mode == 2 ? ensembleTap(ch, writeIndex, control[i].tapDelays[c], laneWidth)
-                                         : readTap(ch, writeIndex, control[i].delay[c]);
+            ring.advance(writeIndex);
+            taps[c][i] = block.mode == 2 ? ring.ensembleTap(writeIndex, control[i].tapDelays[c], laneWidth)
+                                         : ring.readTap(writeIndex, control[i].delay[c]);
         }
     }
 
@@ -62,14 +60,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     for (int c = 0; c < 2; ++c)
     {
         vec::tanhWide(raw[c], raw[c], padded, laneWidth);
-        ChannelState& ch = channels[c];
-        const int size = (int) ch.buffer.size();
-        for (int i = 0; i < n; ++i)
-        {
-            ch.buffer[(size_t) ch.writeIndex] = raw[c][i];
-            if (++ch.writeIndex >= size)
-                ch.writeIndex = 0;
-        }
+        channels[c].ring.writeSaturated(raw[c], n);
     }
 
     for (int i = 0; i < n; ++i)

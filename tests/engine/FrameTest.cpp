@@ -82,7 +82,7 @@ TEST(Frame, FirstBlockStartsAtItsValuesThenGlidesOverTenMilliseconds)
 TEST(Frame, PrepareAtANewRateResizesTheRingsAndSilencesTheTail)
 {
     Rig rig(44100.0f);
-    EXPECT_EQ(rig.engine->channels[0].buffer.size(), 13238u);
+    EXPECT_EQ(rig.engine->channels[0].ring.values().size(), 13238u);
     BlockValues v = neutral();
     Buffer l = sine(2000, 200.0f, 44100.0f, 0.5f), r = l;
     rig.run(v, l, r);
@@ -90,8 +90,8 @@ TEST(Frame, PrepareAtANewRateResizesTheRingsAndSilencesTheTail)
     rig.prepare(48000.0f);
     for (const auto& ch : rig.engine->channels)
     {
-        EXPECT_EQ(ch.buffer.size(), 14408u);
-        EXPECT_EQ(peak(ch.buffer), 0.0f);
+        EXPECT_EQ(ch.ring.values().size(), 14408u);
+        EXPECT_EQ(peak(ch.ring.values()), 0.0f);
         EXPECT_EQ(ch.delaySamples, 0.0f);
     }
     EXPECT_FALSE(rig.engine->paramsReady);
