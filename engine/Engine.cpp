@@ -21,7 +21,6 @@ void Engine::setRateConstants()
 {
     rates.glide = std::min(100.0f / sampleRate, 1.0f);
     rates.delayGlide = std::min(500.0f / sampleRate, 1.0f);
-    rates.envelopeRate = 30.0f / sampleRate;
     rates.peakKeep = 1.0f - 10.0f / sampleRate;
     rates.statisticsRate = 6.667 / (double) sampleRate;
 }
@@ -41,6 +40,7 @@ void Engine::prepare(float newSampleRate)
     sampleRate = newSampleRate;
     setRateConstants();
     laneWidth = vec::widestLanes();
+    valves.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
         ch.ring.reset(ringSize);
@@ -66,9 +66,7 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     block.cross = values.cross != 0.0f;
     block.fastStep = values.fast / sampleRate;
     block.stagesRate = block.stages * sampleRate;
-    // Return valves unless output-only, output valves unless return-only.
-    const int returnValves = block.tubePath != 1 ? -1 : 0, outputValves = block.tubePath != 2 ? -1 : 0;
-    block.valvesInPath = vec::LaneInts { returnValves, returnValves, outputValves, outputValves };
+    valves.place(block.tubePath);
     if (block.mode == 1)
     {
         block.maxMs = 10.0f;
@@ -135,7 +133,7 @@ float Engine::controlStep(float cv, SampleControl& s)
         UnmodulatedControl& held = unmodulated[c];
         if (! offsetsAtRest || ! held.valid)
         {
-            const ValveDrive drive = valveDrive(m.driveOffset);
+            const ValveDrive drive = ValveDrive::from(params.overdrive, m.driveOffset, params.bias);
             held.g = drive.g;
             held.h = drive.h;
             held.b0 = drive.b0;
@@ -190,7 +188,7 @@ vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
     const vec::Lanes g = { s.g[0], s.g[1], s.g[0], s.g[1] };
     const vec::Lanes h = { s.h[0], s.h[1], s.h[0], s.h[1] };
     const vec::Lanes b0 = { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
-    return valveStages(valves, taps, block.valvesInPath, g, h, b0, s.valve);
+    return valves.process(taps, g, h, b0, s.valve, laneWidth);
 }
 
 // Return path: colour filter (unless output-only), then the limit.
@@ -352,14 +350,7 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
         feed.meters[(size_t) k].store(std::max(feed.meters[(size_t) k].load() * decay, peaks[k]));
 
     // Glow follows the envelopes of the valve stages that are in the signal path.
-    float envelopes = 0.0f;
-    for (int c = 0; c < 2; ++c)
-    {
-        if (block.tubePath != 2)
-            envelopes += valves.envelope[ValveBank::outputLane + c];
-        if (block.tubePath != 1)
-            envelopes += valves.envelope[ValveBank::returnLane + c];
-    }
+    const float envelopes = valves.envelopeInPath();
     feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
 
     feed.modValue.store(modValue);

@@ -23,6 +23,7 @@
 #include "EditorFeed.h"
 #include "EnsembleTaps.h"
 #include "Parameters.h"
+#include "ValveBank.h"
 #include "VectorMath.h"
 
 #include <cstdint>
@@ -89,16 +90,6 @@ struct Memo
     bool valid = false;
 };
 
-// One valve's state (the single-valve form of ValveBank).
-struct TubeState
-{
-    float envelope = 0.0f;
-    float lastInput = 0.0f;
-    float stage1 = 0.0f;
-    float stage2 = 0.0f;
-    float dcState = 0.0f;
-};
-
 struct ChannelState
 {
     BbdRing ring;
@@ -124,14 +115,6 @@ struct ChannelState
     } lineClock;
 };
 
-// The four valves of a sample side by side, one lane each: the return valves of the left
-// and right channel (lanes 0, 1), then their output valves (lanes 2, 3).
-struct ValveBank
-{
-    static constexpr int returnLane = 0, outputLane = 2;
-    vec::Lanes envelope {}, lastInput {}, stage1 {}, stage2 {}, dcState {};
-};
-
 // One channel's modulation for one sample.
 struct ChannelModulation
 {
@@ -143,23 +126,6 @@ struct ChannelModulation
     float timeOffsetMs = 0.0f;
     float mix = 0.0f;            // dry/wet offset
     float depthMs = 0.0f;        // delay-time swing
-};
-
-// The valve drive of one channel and sample, shared by both valve instances.
-struct ValveDrive
-{
-    float g = 1.0f;  // input gain
-    float h = 1.0f;  // output gain
-    float gh = 1.0f;
-    float b0 = 0.0f; // bias base
-};
-
-// What the valves take from the parameters besides the drive.
-struct ValveMix
-{
-    float warmth = 0.0f;
-    float trim = 1.0f;
-    float tubeMix = 1.0f;
 };
 
 // Everything of one sample that follows from the parameters, the modulation and the
@@ -215,7 +181,6 @@ public:
     {
         float glide = 0.0f;          // parameter glide per sample
         float delayGlide = 0.0f;     // the line's delay glide per sample
-        float envelopeRate = 0.0f;   // the valves' envelope follower
         float peakKeep = 0.0f;       // output peak hold's fall
         double statisticsRate = 0.0; // the output statistics' averaging
     } rates;
@@ -242,7 +207,6 @@ public:
         int filterPath = 0;     // the same three placements
         bool cross = false;     // feedback from the other channel
         bool cvActive = false;  // "CV In" drives the modulation this block
-        vec::LaneInts valvesInPath {}; // the ValveBank lanes the valve placement uses
         float fastStep = 0.0f;  // the fast oscillator's phase step
         float stagesRate = 0.0f; // stages x sample rate: the clock of a one-sample delay
         float bpm = 120.0f;
@@ -264,24 +228,6 @@ public:
     bool tapsDeferred() const;
     // Fills the tap delays of n samples of the chunk.
     void deferredTapDelays(int n);
-
-    // Valve.cpp
-    ValveDrive valveDrive(float driveOffset) const;
-    float valveStage(TubeState& state, float x, const ValveDrive& drive) const;
-    // The four valves in one pass on inputs x with per-lane drive terms g, h, b0. Lanes
-    // outside `active` (all bits set: in use) keep their state and pass x through.
-    static constexpr int valveLanes = 4, valveSteps = 4;
-    vec::Lanes valveStages(ValveBank& bank, vec::Lanes x, vec::LaneInts active, vec::Lanes g, vec::Lanes h,
-                           vec::Lanes b0, const ValveMix& mix) const;
-    // The same for n samples in a row: per sample the inputs, drive terms and mix, and
-    // room for the shaper's 2 x valveSteps and the atan's valveSteps lane sets.
-    struct ValveRun
-    {
-        const vec::Lanes *in, *g, *h, *b0;
-        const ValveMix* mix;
-        vec::Lanes *shaper, *v, *a, *out;
-    };
-    void valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& run, int n) const;
 
     // InputStage.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
@@ -346,7 +292,8 @@ private:
         // The four valves' run over the chunk (stagedAudio).
         vec::Lanes valveIn[chunkSize], valveG[chunkSize], valveH[chunkSize], valveB0[chunkSize];
         ValveMix valveMix[chunkSize];
-        vec::Lanes shaper[chunkSize * valveSteps * 2], shaped[chunkSize * valveSteps], atans[chunkSize * valveSteps];
+        static constexpr int steps = ValveBank::steps;
+        vec::Lanes shaper[chunkSize * steps * 2], shaped[chunkSize * steps], atans[chunkSize * steps];
         vec::Lanes valveOut[chunkSize];
     } chunk;
 

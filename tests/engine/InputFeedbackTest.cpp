@@ -82,7 +82,7 @@ TEST(Feedback, GainWithAndWithoutValveCompensation)
         v.resonance = c.resonance;
         v.negative = c.negative;
         const Engine e = engineWith(v);
-        EXPECT_NEAR(e.feedbackAmount(0.0f, e.valveDrive(0.0f)), c.gain, c.tolerance)
+        EXPECT_NEAR(e.feedbackAmount(0.0f, ValveDrive::from(v.overdrive, 0.0f, v.bias)), c.gain, c.tolerance)
             << "mode " << c.effectMode << " feedback " << c.feedback << " tubePath " << c.tubePath;
     }
 }
