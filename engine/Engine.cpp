@@ -41,6 +41,7 @@ void Engine::prepare(float newSampleRate)
     setRateConstants();
     laneWidth = vec::widestLanes();
     valves.prepare(newSampleRate);
+    inputStage.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
         ch.ring.reset(ringSize);
@@ -335,10 +336,9 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
             level = level + (blockValues.inLevel - level) * rates.glide;
         levels[i] = level;
     }
-    ChannelState* const chans[2] = { &channels[0], &channels[1] };
     const float* const dry[2] = { chunk.dry[0], chunk.dry[1] };
     float* const driven[2] = { chunk.driven[0], chunk.driven[1] };
-    inputStages(chans, dry, levels, n, driven);
+    inputStage.process(dry, levels, n, driven, laneWidth);
 }
 
 void Engine::endBlock(int numSamples, EditorFeed& feed)

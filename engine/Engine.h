@@ -22,6 +22,7 @@
 #include "CvPresence.h"
 #include "EditorFeed.h"
 #include "EnsembleTaps.h"
+#include "InputStage.h"
 #include "Parameters.h"
 #include "ValveBank.h"
 #include "VectorMath.h"
@@ -102,8 +103,6 @@ struct ChannelState
     float outFilter = 0.0f;
     float returnFilter = 0.0f;
     float returnSample = 0.0f; // previous sample's return, in [-1, 1]
-    float inputLowpass = 0.0f;
-    float inputEnvelope = 0.0f;
     Memo colourCoefficient; // the colour filters' coefficient, by colour
     // The clock of the last delay: the anti-alias filters' coefficient and the clock step.
     struct LineClock
@@ -162,6 +161,7 @@ public:
     float modValue = 0.0f;
     ChannelState channels[2];
     ValveBank valves;
+    InputStage inputStage;
     float sampleRate = 48000.0f;
     float lfoPhase = 0.0f;
     float fastPhase = 0.0f;
@@ -229,14 +229,12 @@ public:
     // Fills the tap delays of n samples of the chunk.
     void deferredTapDelays(int n);
 
-    // InputStage.cpp
+    // Feedback.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
-    float inputStage(ChannelState& ch, float in) const;
-    // Both channels' input stages for n <= chunkSize samples at once, at the given input levels.
-    static constexpr int chunkSize = 64;
-    void inputStages(ChannelState* const chans[2], const float* const in[2], const float* level, int n,
-                     float* const out[2]) const;
     static float limitReturn(float r);
+
+    static constexpr int chunkSize = 64;
+    static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
 
     // BbdLine.cpp
     float baseDelayMs() const;
