@@ -19,7 +19,6 @@ Engine::Engine() { setRateConstants(); }
 // Each exactly as the per-sample expression it replaces computed it.
 void Engine::setRateConstants()
 {
-    rates.glide = std::min(100.0f / sampleRate, 1.0f);
     rates.delayGlide = std::min(500.0f / sampleRate, 1.0f);
     rates.peakKeep = 1.0f - 10.0f / sampleRate;
     rates.statisticsRate = 6.667 / (double) sampleRate;
@@ -40,6 +39,7 @@ void Engine::prepare(float newSampleRate)
     sampleRate = newSampleRate;
     setRateConstants();
     laneWidth = vec::widestLanes();
+    glide.prepare(newSampleRate);
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
@@ -87,35 +87,7 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
     unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 
-    // The first block starts at its values.
-    if (! paramsReady)
-    {
-        params = ParamSnapshot::from(values);
-        paramsReady = true;
-    }
-    // A glide that has reached its target stays there: x + (x - x) * a is x.
-#define SOLDRA_SETTLED(name) && params.name == values.name
-    paramsSettled = paramsReady SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_SETTLED);
-#undef SOLDRA_SETTLED
-}
-
-void Engine::smoothParameters()
-{
-    if (paramsSettled)
-        return;
-    const float a = rates.glide;
-    const ParamSnapshot before = params;
-#define SOLDRA_GLIDE(name) params.name = params.name + (blockValues.name - params.name) * a;
-    SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_GLIDE)
-#undef SOLDRA_GLIDE
-    // A glide parks a hair short of its target, where a step no longer moves it: from
-    // then on it holds still for the rest of the block, just as a glide that arrived.
-#define SOLDRA_MOVED(name) || params.name != before.name
-    if (false SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_MOVED))
-        unmodulated[0].valid = unmodulated[1].valid = false;
-    else
-        paramsSettled = true;
-#undef SOLDRA_MOVED
+    glide.startBlock(params, values);
 }
 
 // The control of a sample in the order of its random draws: the LFO's (clockStep, before
@@ -254,7 +226,8 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         float shortestDelay = 1e30f;
         for (int i = 0; i < n; ++i)
         {
-            smoothParameters();
+            if (glide.step(params, blockValues))
+                unmodulated[0].valid = unmodulated[1].valid = false;
             clockStep();
             delayMs = baseDelayMs();
             shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
@@ -327,15 +300,9 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
         chunk.cv[i] = cv;
     }
 
-    // The input level of each sample, gliding exactly as smoothParameters will glide it.
+    // The input level of each sample, gliding as the control pass will glide it.
     float levels[chunkSize];
-    float level = params.inLevel;
-    for (int i = 0; i < n; ++i)
-    {
-        if (! paramsSettled)
-            level = level + (blockValues.inLevel - level) * rates.glide;
-        levels[i] = level;
-    }
+    glide.ahead(params.inLevel, blockValues.inLevel, n, levels);
     const float* const dry[2] = { chunk.dry[0], chunk.dry[1] };
     float* const driven[2] = { chunk.driven[0], chunk.driven[1] };
     inputStage.process(dry, levels, n, driven, laneWidth);

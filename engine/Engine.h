@@ -22,6 +22,7 @@
 #include "CvPresence.h"
 #include "EditorFeed.h"
 #include "EnsembleTaps.h"
+#include "Glide.h"
 #include "InputStage.h"
 #include "Parameters.h"
 #include "ValveBank.h"
@@ -44,27 +45,6 @@ struct BlockIO
     int numOutputChannels = 0;
     int numSamples = 0;
     float bpm = 120.0f;                  // host tempo, already clamped to [1, 999]
-};
-
-// The continuous parameters that glide per sample, in this order.
-#define SOLDRA_SMOOTHED_PARAMETERS(X)                                                     \
-    X(delayTime) X(feedback) X(overdrive) X(colour) X(modFreq) X(cvLevel) X(width)        \
-    X(bias) X(warmth) X(tubeMix) X(trim) X(amount) X(inLevel) X(dryWet) X(output)
-
-struct ParamSnapshot
-{
-#define SOLDRA_MEMBER(name) float name = 0.0f;
-    SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_MEMBER)
-#undef SOLDRA_MEMBER
-
-    static ParamSnapshot from(const BlockValues& v)
-    {
-        ParamSnapshot s;
-#define SOLDRA_COPY(name) s.name = v.name;
-        SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_COPY)
-#undef SOLDRA_COPY
-        return s;
-    }
 };
 
 // The last argument and result of a costly function. A smoothed parameter that has
@@ -174,12 +154,11 @@ public:
     uint32_t randomState = 101;
     double meanLL = 0.0, meanRR = 0.0, meanLR = 0.0;
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults());
-    bool paramsReady = false;
+    Glide glide;
 
     // Constants of the sample rate, set with it.
     struct RateConstants
     {
-        float glide = 0.0f;          // parameter glide per sample
         float delayGlide = 0.0f;     // the line's delay glide per sample
         float peakKeep = 0.0f;       // output peak hold's fall
         double statisticsRate = 0.0; // the output statistics' averaging
@@ -260,7 +239,6 @@ public:
 private:
     void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
     void setRateConstants();
-    void smoothParameters();
     void readChunk(const BlockIO& io, int start, int n);
     // The control of one sample; returns a delay no tap of the sample reads below.
     float controlStep(float cv, SampleControl& s);
@@ -298,7 +276,6 @@ private:
     // Results of costly functions of settled values (see Memo).
     Memo syncRate, freeRate;
     mutable Memo delayCurve, fastSine, driftSine, colourCoefficientMemo;
-    bool paramsSettled = false; // every glide has reached its target
 
     // A channel's drive, feedback gain and colour while no modulation offsets them: they
     // follow from the parameters alone, so they hold until a parameter or a block's

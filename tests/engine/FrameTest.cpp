@@ -94,7 +94,7 @@ TEST(Frame, PrepareAtANewRateResizesTheRingsAndSilencesTheTail)
         EXPECT_EQ(peak(ch.ring.values()), 0.0f);
         EXPECT_EQ(ch.delaySamples, 0.0f);
     }
-    EXPECT_FALSE(rig.engine->paramsReady);
+    EXPECT_FALSE(rig.engine->glide.ready());
     EXPECT_EQ(rig.engine->randomState, 101u);
 
     Buffer sl(1000, 0.0f), sr(1000, 0.0f);
