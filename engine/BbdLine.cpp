@@ -11,11 +11,6 @@
 
 namespace soldra
 {
-namespace
-{
-constexpr float twoPi = 6.28318530718f;
-}
-
 float Engine::baseDelayMs() const
 {
     if (blockValues.syncTime == 0.0f)
@@ -25,7 +20,7 @@ float Engine::baseDelayMs() const
 }
 
 // The line's control follows from the modulation alone: the clock noise draws (one per
-// channel, left first), the delay glide and the clock the delay sets.
+// channel, left first), the delay glides and the clocks the delays set.
 void Engine::lineControl(const ChannelModulation mods[2], SampleControl& s)
 {
     for (int c = 0; c < 2; ++c)
@@ -35,67 +30,18 @@ void Engine::lineControl(const ChannelModulation mods[2], SampleControl& s)
         const float ms = std::clamp(delayMs + mod.timeOffsetMs + mod.depthMs, 0.15f, block.maxMs);
         const float target = ms * 0.001f * sampleRate;
 
-        // Clock noise; it fades out on quiet signals (lineInput).
+        // Clock noise; it fades out on quiet signals (LineClock::sample).
         s.noise[c] = nextRandom() * blockValues.imperfection * 0.0002f;
 
-        // The delay glides with a 2 ms time constant and never jumps.
-        if (ch.delaySamples == 0.0f)
-            ch.delaySamples = target;
-        ch.delaySamples += (target - ch.delaySamples) * rates.delayGlide;
-        s.delay[c] = ch.delaySamples;
+        // The delay glides and never jumps; its clock follows.
+        s.delay[c] = ch.line.glideDelay(target);
     }
-
-    // A longer delay means a slower clock: less bandwidth, coarser sampling. Both follow
-    // from the delay alone, so a delay that holds still keeps its clock. (The scalar exp
-    // here costs less than libmvec's four-lane one.)
     for (int c = 0; c < 2; ++c)
     {
-        ChannelState& ch = channels[c];
-        uint32_t delayBits;
-        std::memcpy(&delayBits, &ch.delaySamples, sizeof delayBits);
-        auto& clock = ch.lineClock;
-        if (! clock.valid || delayBits != clock.delayBits)
-        {
-            const float fclk = ch.delaySamples >= 1.0f ? block.stagesRate / ch.delaySamples : block.stagesRate;
-            // The filters' corner stops at its upper limit for all but the longest delays, so
-            // most gliding delays keep the same coefficient.
-            clock.a = clock.coefficient(std::min(0.21f * fclk / sampleRate, 0.43f),
-                                        [](float x) { return 1.0f - std::exp(-twoPi * x); });
-            clock.step = std::min(fclk / sampleRate, 1.0f);
-            clock.delayBits = delayBits;
-            clock.valid = true;
-        }
+        const LineClock::Clock clock = channels[c].line.clock(block.stagesRate);
         s.clockA[c] = clock.a;
         s.clockStep[c] = clock.step;
     }
-}
-
-float Engine::lineInput(ChannelState& ch, float w, const SampleControl& s, int c) const
-{
-    const float a = s.clockA[c];
-    const float step = s.clockStep[c];
-
-    float n = s.noise[c];
-    if (4.0f * std::fabs(w) < 1.0f)
-        n = n * 4.0f * std::fabs(w);
-
-    ch.aa1 += (w - ch.aa1) * a;
-    ch.aa2 += (ch.aa1 - ch.aa2) * a;
-
-    // Sample the filtered input at the clock edge, interpolated within this sample.
-    ch.clockPhase += step;
-    if (ch.clockPhase >= 1.0f)
-    {
-        ch.clockPhase -= 1.0f;
-        // A clock at or above the sample rate steps by exactly 1, and x / 1 is x.
-        const float late = (ch.aa2Prev - ch.aa2) * ch.clockPhase;
-        ch.heldSample = ch.aa2 + (step == 1.0f ? late : late / step);
-    }
-    ch.aa2Prev = ch.aa2;
-
-    ch.reconstruct += (ch.heldSample - ch.reconstruct) * a;
-
-    return ch.reconstruct + (ch.clockPhase - 0.5f) * n; // saturated by tanh on the way in
 }
 
 // Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing,

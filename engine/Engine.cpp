@@ -19,7 +19,6 @@ Engine::Engine() { setRateConstants(); }
 // Each exactly as the per-sample expression it replaces computed it.
 void Engine::setRateConstants()
 {
-    rates.delayGlide = std::min(500.0f / sampleRate, 1.0f);
     rates.peakKeep = 1.0f - 10.0f / sampleRate;
     rates.statisticsRate = 6.667 / (double) sampleRate;
 }
@@ -44,7 +43,10 @@ void Engine::prepare(float newSampleRate)
     inputStage.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
+    {
+        ch.line.prepare(newSampleRate);
         ch.ring.reset(ringSize);
+    }
     cvPresence.reset(newSampleRate);
 }
 
@@ -186,7 +188,7 @@ Engine::StereoOut Engine::audioStep(const float in[2], const float driven[2], co
 {
     const float w[2] = { feedbackInput(0, driven[0], s), feedbackInput(1, driven[1], s) };
     for (int c = 0; c < 2; ++c)
-        channels[c].ring.write(lineInput(channels[c], w[c], s, c));
+        channels[c].ring.write(channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]));
     if (channels[0].ring.pending() == BbdRing::pendingLimit)
         saturatePending();
 

@@ -24,6 +24,8 @@
 #include "EnsembleTaps.h"
 #include "Glide.h"
 #include "InputStage.h"
+#include "LineClock.h"
+#include "Memo.h"
 #include "Parameters.h"
 #include "ValveBank.h"
 #include "VectorMath.h"
@@ -47,51 +49,14 @@ struct BlockIO
     float bpm = 120.0f;                  // host tempo, already clamped to [1, 999]
 };
 
-// The last argument and result of a costly function. A smoothed parameter that has
-// settled gives a bit-identical argument sample after sample, and with it the same
-// result, so the call is skipped without changing a single bit of the output.
-struct Memo
-{
-    template <typename Function>
-    float operator()(float argument, Function&& function)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &argument, sizeof bits);
-        if (! valid || bits != lastBits)
-        {
-            value = function(argument);
-            lastBits = bits;
-            valid = true;
-        }
-        return value;
-    }
-
-    uint32_t lastBits = 0;
-    float value = 0.0f;
-    bool valid = false;
-};
-
 struct ChannelState
 {
+    LineClock line;
     BbdRing ring;
-    float aa1 = 0.0f, aa2 = 0.0f;
-    float reconstruct = 0.0f;
-    float clockPhase = 0.0f;
-    float heldSample = 0.0f;
-    float aa2Prev = 0.0f;
-    float delaySamples = 0.0f; // 0: not set yet
     float outFilter = 0.0f;
     float returnFilter = 0.0f;
     float returnSample = 0.0f; // previous sample's return, in [-1, 1]
     Memo colourCoefficient; // the colour filters' coefficient, by colour
-    // The clock of the last delay: the anti-alias filters' coefficient and the clock step.
-    struct LineClock
-    {
-        uint32_t delayBits = 0;
-        bool valid = false;
-        float a = 0.0f, step = 0.0f;
-        Memo coefficient; // a, by the corner's share of the rate
-    } lineClock;
 };
 
 // One channel's modulation for one sample.
@@ -159,7 +124,6 @@ public:
     // Constants of the sample rate, set with it.
     struct RateConstants
     {
-        float delayGlide = 0.0f;     // the line's delay glide per sample
         float peakKeep = 0.0f;       // output peak hold's fall
         double statisticsRate = 0.0; // the output statistics' averaging
     } rates;
@@ -221,8 +185,6 @@ public:
     void lineControl(const ChannelModulation mods[2], SampleControl& s);
     // The ensemble's six tap delays above the channel delay (tapModulations' swings).
     vec::Lanes tapDelays(float delay, const float* tapSwing, int half) const;
-    // One channel's input to the line, up to the value before its tanh.
-    float lineInput(ChannelState& ch, float w, const SampleControl& s, int c) const;
     // The line's tap after this sample's write, its pending values saturated first if the
     // tap may reach them.
     float lineOutput(ChannelState& ch, const SampleControl& s, int c);

@@ -51,7 +51,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         const SampleControl& s = control[i];
         const float w[2] = { feedbackInput(0, chunk.driven[0][i], s), feedbackInput(1, chunk.driven[1][i], s) };
         for (int c = 0; c < 2; ++c)
-            raw[c][i] = lineInput(channels[c], w[c], s, c);
+            raw[c][i] = channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]);
         for (int c = 0; c < 2; ++c)
             returnPath(channels[c], chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c]);
     }

@@ -17,8 +17,8 @@ TEST(BbdLine, LongestShortDelayIs960SamplesFromAFreshStart)
     Rig rig;
     rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {});
     EXPECT_NEAR(rig.engine->delayMs, 20.0f, 1e-4f);
-    EXPECT_NEAR(rig.engine->channels[0].delaySamples, 960.0f, 2e-3f);
-    EXPECT_NEAR(rig.engine->channels[1].delaySamples, 960.0f, 2e-3f);
+    EXPECT_NEAR(rig.engine->channels[0].line.delay(), 960.0f, 2e-3f);
+    EXPECT_NEAR(rig.engine->channels[1].line.delay(), 960.0f, 2e-3f);
 }
 
 // After a jump both the parameter glide (10 ms) and the delay glide (2 ms) have to
@@ -30,7 +30,7 @@ TEST(BbdLine, DelayGlidesToItsNewValueOverTensOfMilliseconds)
     rig.stepSamples(v, 100, 0.0f, 0.0f, [](int, float, float) {});
     v.delayTime = 1.0f;
     std::vector<float> delay;
-    rig.stepSamples(v, 7200, 0.0f, 0.0f, [&](int, float, float) { delay.push_back(rig.engine->channels[0].delaySamples); });
+    rig.stepSamples(v, 7200, 0.0f, 0.0f, [&](int, float, float) { delay.push_back(rig.engine->channels[0].line.delay()); });
     EXPECT_LT(delay[479], 700.0f);                  // 10 ms in: about two thirds of the way
     EXPECT_GT(delay[2399], 940.0f);                 // 50 ms in: within a few samples
     EXPECT_LT(delay[2399], 959.0f);
@@ -179,7 +179,7 @@ TEST(BbdLine, EnsembleTapsAreEvenlySpacedWithoutSwing)
     auto [l, r] = rig.render(v, impulse(400, 0.6f), Buffer(400, 0.0f));
     // A delay of D samples returns the sample written D - 1 samples before (the read
     // follows the write), so the pulses sit one sample earlier than the tap delays.
-    const float base = rig.engine->channels[0].delaySamples - 1.0f; // 7.2 - 1 samples
+    const float base = rig.engine->channels[0].line.delay() - 1.0f; // 7.2 - 1 samples
     const float spacing = 0.65f * 48.0f;                            // 31.2 samples
     for (int k = 0; k < 6; ++k)
     {

@@ -92,7 +92,7 @@ TEST(Frame, PrepareAtANewRateResizesTheRingsAndSilencesTheTail)
     {
         EXPECT_EQ(ch.ring.values().size(), 14408u);
         EXPECT_EQ(peak(ch.ring.values()), 0.0f);
-        EXPECT_EQ(ch.delaySamples, 0.0f);
+        EXPECT_EQ(ch.line.delay(), 0.0f);
     }
     EXPECT_FALSE(rig.engine->glide.ready());
     EXPECT_EQ(rig.engine->randomState, 101u);

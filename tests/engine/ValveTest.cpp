@@ -92,7 +92,7 @@ TEST(Valve, OutputOnlyLeavesTheReturnUnsaturated)
         Buffer l = sine(2000, 300.0f, 48000.0f, 0.5f), r = l;
         rig.run(v, l, r, 1000);
         const ChannelState& ch = rig.engine->channels[0];
-        const float tap = ch.ring.readTap(ch.delaySamples);
+        const float tap = ch.ring.readTap(ch.line.delay());
         if (tubePath == 1.0f)
             EXPECT_EQ(ch.returnSample, tap);
         else
