@@ -14,15 +14,6 @@ bool isFiniteSample(float x) { return std::fabs(x) <= 3.402823466e38f; } // fals
 float sanitise(float x) { return isFiniteSample(x) ? x : 0.0f; }
 } // namespace
 
-Engine::Engine() { setRateConstants(); }
-
-// Each exactly as the per-sample expression it replaces computed it.
-void Engine::setRateConstants()
-{
-    rates.peakKeep = 1.0f - 10.0f / sampleRate;
-    rates.statisticsRate = 6.667 / (double) sampleRate;
-}
-
 void Engine::prepare(float newSampleRate)
 {
     // A host that reports no usable rate gets the default instead of divisions by zero.
@@ -36,11 +27,11 @@ void Engine::prepare(float newSampleRate)
     *this = std::move(fresh);
 
     sampleRate = newSampleRate;
-    setRateConstants();
     laneWidth = vec::widestLanes();
     glide.prepare(newSampleRate);
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
+    outputMix.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
     {
@@ -155,7 +146,7 @@ float Engine::controlStep(float cv, SampleControl& s)
 float Engine::feedbackInput(int c, float driven, const SampleControl& s) const
 {
     const int source = block.cross ? 1 - c : c;
-    return driven + s.feedbackGain[c] * channels[source].returnSample;
+    return driven + s.feedbackGain[c] * channels[source].paths.returned();
 }
 
 vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
@@ -166,25 +157,9 @@ vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
     return valves.process(taps, g, h, b0, s.valve, laneWidth);
 }
 
-// Return path: colour filter (unless output-only), then the limit.
-void Engine::returnPath(ChannelState& ch, float r1, float b) const
-{
-    ch.returnFilter += (r1 - ch.returnFilter) * b;
-    ch.returnSample = limitReturn(block.filterPath != 1 ? ch.returnFilter : r1);
-}
-
-// Output path: colour filter (unless return-only), the right channel inverted if asked.
-float Engine::outputPath(int c, float o1, float b)
-{
-    ChannelState& ch = channels[c];
-    ch.outFilter += (o1 - ch.outFilter) * b;
-    const float wet = block.filterPath != 2 ? ch.outFilter : o1;
-    return c == 1 && block.invertRight ? -wet : wet;
-}
-
 // Both channels run stage by stage, so the four valves can share one vector pass. The
 // channels only meet through the previous sample's returns.
-Engine::StereoOut Engine::audioStep(const float in[2], const float driven[2], const SampleControl& s)
+StereoOut Engine::audioStep(const float in[2], const float driven[2], const SampleControl& s)
 {
     const float w[2] = { feedbackInput(0, driven[0], s), feedbackInput(1, driven[1], s) };
     for (int c = 0; c < 2; ++c)
@@ -198,12 +173,14 @@ Engine::StereoOut Engine::audioStep(const float in[2], const float driven[2], co
     float wet[2];
     for (int c = 0; c < 2; ++c)
     {
-        returnPath(channels[c], valveOut[ValveBank::returnLane + c], s.colour[c]);
-        wet[c] = outputPath(c, valveOut[ValveBank::outputLane + c], s.colour[c]);
+        WetPaths& paths = channels[c].paths;
+        paths.returnPath(valveOut[ValveBank::returnLane + c], s.colour[c], block.filterPath);
+        wet[c] = paths.outputPath(valveOut[ValveBank::outputLane + c], s.colour[c], block.filterPath,
+                                  c == 1 && block.invertRight);
     }
 
-    const StereoOut out = mix(wet, in, s);
-    updateStatistics(out);
+    const StereoOut out = outputMix.mix(wet, in, s.width, s.dryWet, s.mixOffset, s.output);
+    outputMix.measure(out);
     return out;
 }
 
@@ -324,15 +301,12 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
 
     feed.modValue.store(modValue);
 
-    const double s = std::sqrt(meanLL * meanRR);
-    correlation = s > 1e-12 ? std::clamp((float) (meanLR / s), -1.0f, 1.0f) : 0.0f;
-    const double t = meanLL + meanRR;
-    sideAmount = t > 1e-12 ? std::clamp((float) (0.5 - meanLR / t), 0.0f, 1.0f) : 0.0f;
+    outputMix.endBlock();
 
     feed.delayMs.store(delayMs);
-    feed.outputPeak.store(outputPeak);
-    feed.correlation.store(correlation);
-    feed.sideAmount.store(sideAmount);
+    feed.outputPeak.store(outputMix.peak());
+    feed.correlation.store(outputMix.correlation());
+    feed.sideAmount.store(outputMix.sideAmount());
 }
 
 } // namespace soldra

@@ -26,6 +26,7 @@
 #include "InputStage.h"
 #include "LineClock.h"
 #include "Memo.h"
+#include "OutputMix.h"
 #include "Parameters.h"
 #include "ValveBank.h"
 #include "VectorMath.h"
@@ -53,9 +54,7 @@ struct ChannelState
 {
     LineClock line;
     BbdRing ring;
-    float outFilter = 0.0f;
-    float returnFilter = 0.0f;
-    float returnSample = 0.0f; // previous sample's return, in [-1, 1]
+    WetPaths paths;
     Memo colourCoefficient; // the colour filters' coefficient, by colour
 };
 
@@ -94,8 +93,6 @@ struct SampleControl
 class Engine
 {
 public:
-    Engine();
-
     // The only place that allocates: sizes and clears the delay rings for the rate.
     void prepare(float newSampleRate);
 
@@ -107,26 +104,16 @@ public:
     ChannelState channels[2];
     ValveBank valves;
     InputStage inputStage;
+    OutputMix outputMix;
     float sampleRate = 48000.0f;
     float lfoPhase = 0.0f;
     float fastPhase = 0.0f;
     float randomNow = 0.0f;
     float randomPrev = 0.0f;
     float delayMs = 0.0f;
-    float outputPeak = 0.0f;
-    float correlation = 0.0f;
-    float sideAmount = 0.0f;
     uint32_t randomState = 101;
-    double meanLL = 0.0, meanRR = 0.0, meanLR = 0.0;
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults());
     Glide glide;
-
-    // Constants of the sample rate, set with it.
-    struct RateConstants
-    {
-        float peakKeep = 0.0f;       // output peak hold's fall
-        double statisticsRate = 0.0; // the output statistics' averaging
-    } rates;
 
     // How wide the vector maths may run on this processor.
     vec::LaneWidth laneWidth = vec::LaneWidth::four;
@@ -174,7 +161,6 @@ public:
 
     // Feedback.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
-    static float limitReturn(float r);
 
     static constexpr int chunkSize = 64;
     static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
@@ -189,18 +175,13 @@ public:
     // tap may reach them.
     float lineOutput(ChannelState& ch, const SampleControl& s, int c);
 
-    // ColourMix.cpp
+    // Colour.cpp
     float colourCoefficient(float colourOffset) const;
     // The same through the channel's memo of the last colour.
     float colourCoefficient(float colourOffset, Memo& memo) const;
-    static float softClip(float out);
-    struct StereoOut { float left, right; };
-    StereoOut mix(const float wet[2], const float dry[2], const SampleControl& s) const;
-    void updateStatistics(StereoOut out);
 
 private:
     void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
-    void setRateConstants();
     void readChunk(const BlockIO& io, int start, int n);
     // The control of one sample; returns a delay no tap of the sample reads below.
     float controlStep(float cv, SampleControl& s);
@@ -212,8 +193,6 @@ private:
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
     float feedbackInput(int c, float driven, const SampleControl& s) const;
     vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
-    void returnPath(ChannelState& ch, float r1, float b) const;
-    float outputPath(int c, float o1, float b);
     void endBlock(int numSamples, EditorFeed& feed);
     void saturatePending() { BbdRing::saturatePending(channels[0].ring, channels[1].ring, laneWidth); }
 

@@ -1,4 +1,5 @@
-// The feedback network: the feedback amount and the limit on the stored return.
+// The feedback amount: the knob plus the modulation's offset, the valve's gain taken back
+// and the flanger's resonance and polarity.
 
 #include "Engine.h"
 #include "VectorMath.h"
@@ -26,7 +27,5 @@ float Engine::feedbackAmount(float feedbackOffset, const ValveDrive& drive) cons
         gain = gain * (1.0f + 0.28f * blockValues.resonance) * block.polarity;
     return gain;
 }
-
-float Engine::limitReturn(float r) { return std::clamp(r, -1.0f, 1.0f); }
 
 } // namespace soldra

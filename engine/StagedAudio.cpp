@@ -53,7 +53,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         for (int c = 0; c < 2; ++c)
             raw[c][i] = channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]);
         for (int c = 0; c < 2; ++c)
-            returnPath(channels[c], chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c]);
+            channels[c].paths.returnPath(chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c], block.filterPath);
     }
 
     const int padded = (n + lanes - 1) / lanes * lanes;
@@ -68,10 +68,11 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         const SampleControl& s = control[i];
         float wet[2];
         for (int c = 0; c < 2; ++c)
-            wet[c] = outputPath(c, chunk.valveOut[i][ValveBank::outputLane + c], s.colour[c]);
+            wet[c] = channels[c].paths.outputPath(chunk.valveOut[i][ValveBank::outputLane + c], s.colour[c],
+                                                  block.filterPath, c == 1 && block.invertRight);
         const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
-        outs[i] = mix(wet, in, s);
-        updateStatistics(outs[i]);
+        outs[i] = outputMix.mix(wet, in, s.width, s.dryWet, s.mixOffset, s.output);
+        outputMix.measure(outs[i]);
     }
 }
 

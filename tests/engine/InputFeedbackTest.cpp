@@ -155,7 +155,7 @@ TEST(Feedback, MaximumLoopGainStaysBounded)
     EXPECT_LT(peak(l), 1.0f);
     EXPECT_GT(peak(l, 40000), 0.05f); // a sustained oscillation, not a decay
     for (const auto& ch : rig.engine->channels)
-        EXPECT_LE(std::fabs(ch.returnSample), 1.0f);
+        EXPECT_LE(std::fabs(ch.paths.returned()), 1.0f);
 }
 
 } // namespace soldra::test

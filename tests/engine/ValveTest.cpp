@@ -94,9 +94,9 @@ TEST(Valve, OutputOnlyLeavesTheReturnUnsaturated)
         const ChannelState& ch = rig.engine->channels[0];
         const float tap = ch.ring.readTap(ch.line.delay());
         if (tubePath == 1.0f)
-            EXPECT_EQ(ch.returnSample, tap);
+            EXPECT_EQ(ch.paths.returned(), tap);
         else
-            EXPECT_GT(std::fabs(ch.returnSample - tap), 1e-3f);
+            EXPECT_GT(std::fabs(ch.paths.returned() - tap), 1e-3f);
     }
 }
 
