@@ -32,6 +32,7 @@ void Engine::prepare(float newSampleRate)
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
     outputMix.prepare(newSampleRate);
+    modulation.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
     {
@@ -50,15 +51,12 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
 
     block.bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
     block.mode = (int) values.effectMode;
-    block.targetIndex = (int) values.target;
-    block.shapeIndex = (int) values.shape;
     block.polarity = values.negative != 0.0f ? -1.0f : 1.0f;
     block.stages = values.range != 0.0f ? 4096.0f : 1024.0f;
     block.invertRight = values.phaseInvert != 0.0f && block.mode == 2;
     block.tubePath = (int) values.tubePath;
     block.filterPath = (int) values.filterPath;
     block.cross = values.cross != 0.0f;
-    block.fastStep = values.fast / sampleRate;
     block.stagesRate = block.stages * sampleRate;
     valves.place(block.tubePath);
     if (block.mode == 1)
@@ -77,6 +75,8 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
         block.spanMs = 19.85f;
     }
 
+    modulation.startBlock(values, block.mode, block.bpm, block.cvActive, block.maxMs);
+
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
     unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 
@@ -90,7 +90,7 @@ float Engine::controlStep(float cv, SampleControl& s)
     ChannelModulation mods[2];
     for (int c = 0; c < 2; ++c)
         mods[c] = channelModulation(c, cv);
-    s.modValue = modValue;
+    s.modValue = modulation.value();
 
     for (int c = 0; c < 2; ++c)
     {
@@ -129,13 +129,13 @@ float Engine::controlStep(float cv, SampleControl& s)
     {
         s.lfoPhase[0] = mods[0].p;
         s.lfoPhase[1] = mods[1].p;
-        s.fastPhase = fastPhase;
+        s.fastPhase = modulation.fast();
         s.cvLevel = params.cvLevel;
     }
     else
     {
         float swing[2][ensemble::taps];
-        tapModulations(mods, swing);
+        modulation.tapSwings(mods, swing);
         for (int c = 0; c < 2; ++c)
             for (int half = 0; half < 2; ++half)
                 s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
@@ -207,7 +207,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         {
             if (glide.step(params, blockValues))
                 unmodulated[0].valid = unmodulated[1].valid = false;
-            clockStep();
+            modulation.clockStep(params.modFreq, random);
             delayMs = baseDelayMs();
             shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
         }
@@ -299,7 +299,7 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
     const float envelopes = valves.envelopeInPath();
     feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
 
-    feed.modValue.store(modValue);
+    feed.modValue.store(modulation.value());
 
     outputMix.endBlock();
 

@@ -26,6 +26,7 @@
 #include "InputStage.h"
 #include "LineClock.h"
 #include "Memo.h"
+#include "Modulation.h"
 #include "OutputMix.h"
 #include "Parameters.h"
 #include "ValveBank.h"
@@ -58,19 +59,6 @@ struct ChannelState
     Memo colourCoefficient; // the colour filters' coefficient, by colour
 };
 
-// One channel's modulation for one sample.
-struct ChannelModulation
-{
-    float v = 0.0f;              // modulation value in [-1, 1]
-    float p = 0.0f;              // unwrapped LFO phase of the channel
-    float feedbackOffset = 0.0f;
-    float colourOffset = 0.0f;
-    float driveOffset = 0.0f;
-    float timeOffsetMs = 0.0f;
-    float mix = 0.0f;            // dry/wet offset
-    float depthMs = 0.0f;        // delay-time swing
-};
-
 // Everything of one sample that follows from the parameters, the modulation and the
 // random sequence alone, never from the audio: the control pass works it out for a whole
 // chunk before the chunk's audio runs.
@@ -100,18 +88,14 @@ public:
     void process(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
 
     // --- state (public so tests can look at it), in the model's order ---
-    float modValue = 0.0f;
     ChannelState channels[2];
     ValveBank valves;
     InputStage inputStage;
     OutputMix outputMix;
     float sampleRate = 48000.0f;
-    float lfoPhase = 0.0f;
-    float fastPhase = 0.0f;
-    float randomNow = 0.0f;
-    float randomPrev = 0.0f;
+    Modulation modulation;
+    RandomSequence random;
     float delayMs = 0.0f;
-    uint32_t randomState = 101;
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults());
     Glide glide;
 
@@ -128,8 +112,6 @@ public:
     struct BlockConstants
     {
         int mode = 0;           // 0 delay, 1 flanger, 2 ensemble
-        int targetIndex = 0;
-        int shapeIndex = 0;
         float polarity = 1.0f;
         float stages = 1024.0f;
         bool invertRight = false;
@@ -137,7 +119,6 @@ public:
         int filterPath = 0;     // the same three placements
         bool cross = false;     // feedback from the other channel
         bool cvActive = false;  // "CV In" drives the modulation this block
-        float fastStep = 0.0f;  // the fast oscillator's phase step
         float stagesRate = 0.0f; // stages x sample rate: the clock of a one-sample delay
         float bpm = 120.0f;
         float maxMs = 20.0f;    // the voicing's longest delay
@@ -147,12 +128,11 @@ public:
     // --- stages (public so tests can drive them one at a time) ---
 
     // Modulation.cpp
-    float nextRandom();
-    void clockStep();
-    float lfoShape(int index, float x) const;
-    ChannelModulation channelModulation(int c, float cv);
+    ChannelModulation channelModulation(int c, float cv)
+    {
+        return modulation.channel(c, cv, params.amount, params.cvLevel);
+    }
     float tapModulation(int k, const ChannelModulation& mod) const;
-    void tapModulations(const ChannelModulation mods[2], float swing[2][ensemble::taps]) const;
     // The ensemble with the sine and no CV: the taps' phases, sines and swings depend on
     // nothing but each sample's LFO phases, so the whole chunk's are worked out together.
     bool tapsDeferred() const;
@@ -215,8 +195,7 @@ private:
     } chunk;
 
     // Results of costly functions of settled values (see Memo).
-    Memo syncRate, freeRate;
-    mutable Memo delayCurve, fastSine, driftSine, colourCoefficientMemo;
+    mutable Memo delayCurve, colourCoefficientMemo;
 
     // A channel's drive, feedback gain and colour while no modulation offsets them: they
     // follow from the parameters alone, so they hold until a parameter or a block's

@@ -85,7 +85,6 @@ public:
     }
 
     bool ready() const { return isReady; } // has started from a block's values
-    bool settled() const { return isSettled; }
 
 private:
     float rate = 100.0f / 48000.0f;
