@@ -2,6 +2,18 @@
 // soldra::Engine: the effect's signal engine. Plain C++, no framework; the processor holds
 // one by value, calls prepare() when the rate changes and process() once per host block.
 //
+// The engine is a thin façade over small stage classes, each owning its state and handed
+// what it reads (parameters, the block's switches, the lane width) per call:
+//   Glide (Glide.h)             the smoothed parameters' glide toward the block's values
+//   Modulation, RandomSequence  LFO, fast oscillator, random steps, "CV In", routing
+//   InputStage                  input level, drive and darkening in front of the line
+//   LineClock                   the delay's glide, the clock it sets, the clocked sampling
+//   BbdRing                     the line's memory: writes, pending saturation, taps
+//   ValveBank                   the four valves: return and output valve of each channel
+//   WetPaths, OutputMix         return and output paths; width, mix, limiter, statistics
+// The engine keeps the block's switches, the chunk's buffers and the control that joins
+// the stages: valve drive, feedback gain, colour and the ensemble's tap delays.
+//
 // process() runs the block in chunks of up to chunkSize samples, each in three passes:
 // - the input pass guards, clamps and meters the chunk's input and CV and runs the input
 //   stage (drive and darkening), which hears the input alone, never the feedback;
@@ -15,8 +27,9 @@
 //   sample by sample (audioStep), each sample's taps hearing the samples just written.
 //   Both schedules compute every value by the same expressions, so the same bits.
 // The two channels meet only through the previous sample's returns (cross feedback).
-// The stages live in their own files: Modulation.cpp, InputStage.cpp, BbdLine.cpp,
-// Valve.cpp, ColourMix.cpp.
+// Engine.cpp holds the passes, StagedAudio.cpp the stage-by-stage schedule; the control
+// the engine works out lives in Modulation.cpp (ensemble taps), BbdLine.cpp (the line's
+// delay and clock), Feedback.cpp and Colour.cpp.
 
 #include "BbdRing.h"
 #include "CvPresence.h"
@@ -51,6 +64,7 @@ struct BlockIO
     float bpm = 120.0f;                  // host tempo, already clamped to [1, 999]
 };
 
+// One channel's stages from the line's input to its wet output.
 struct ChannelState
 {
     LineClock line;
@@ -87,17 +101,18 @@ public:
     // Runs one block (the caller has set denormal flushing) and publishes the feed.
     void process(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
 
-    // --- state (public so tests can look at it), in the model's order ---
-    ChannelState channels[2];
-    ValveBank valves;
-    InputStage inputStage;
-    OutputMix outputMix;
-    float sampleRate = 48000.0f;
+    // --- the stages and their inputs (public so tests can look at them), in signal order ---
+    BlockValues blockValues = BlockValues::defaults();
+    ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults()); // the gliding values
+    Glide glide;
     Modulation modulation;
     RandomSequence random;
-    float delayMs = 0.0f;
-    ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults());
-    Glide glide;
+    InputStage inputStage;
+    float delayMs = 0.0f; // the base delay before modulation
+    ChannelState channels[2];
+    ValveBank valves;
+    OutputMix outputMix;
+    float sampleRate = 48000.0f;
 
     // How wide the vector maths may run on this processor.
     vec::LaneWidth laneWidth = vec::LaneWidth::four;
@@ -105,7 +120,6 @@ public:
     // a chunk at a time (off: always sample by sample, for tests that compare the two).
     bool stagedAudioAllowed = true;
 
-    BlockValues blockValues = BlockValues::defaults();
     CvPresence cvPresence;
 
     // Block constants.
@@ -125,7 +139,7 @@ public:
         float spanMs = 19.85f;  // maxMs - 0.15
     } block;
 
-    // --- stages (public so tests can drive them one at a time) ---
+    // --- the control that joins the stages (public so tests can drive it) ---
 
     // Modulation.cpp
     ChannelModulation channelModulation(int c, float cv)
@@ -149,7 +163,7 @@ public:
     float baseDelayMs() const;
     // The line's control for one sample: clock noise draws, delay glide and clock.
     void lineControl(const ChannelModulation mods[2], SampleControl& s);
-    // The ensemble's six tap delays above the channel delay (tapModulations' swings).
+    // The ensemble's six tap delays above the channel delay (Modulation::tapSwings).
     vec::Lanes tapDelays(float delay, const float* tapSwing, int half) const;
     // The line's tap after this sample's write, its pending values saturated first if the
     // tap may reach them.

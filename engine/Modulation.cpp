@@ -1,5 +1,5 @@
-// Modulation sources: the main LFO with its six waveforms, the fast oscillator, the
-// drift and sample-and-hold sources, the "CV In" override and the routing.
+// The modulation sources (Modulation.h), and the ensemble's tap delays that the control
+// pass works out from them.
 
 #include "Engine.h"
 #include "Modulation.h"
@@ -153,7 +153,7 @@ void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensem
 
 bool Engine::tapsDeferred() const { return modulation.sineTapsOnly() && stagedAudioAllowed; }
 
-// tapModulations and tapDelays for a chunk, tap by tap and channel by channel across the
+// tapSwings and tapDelays for a chunk, tap by tap and channel by channel across the
 // samples: the same expressions for every value, so the same bits.
 void Engine::deferredTapDelays(int n)
 {
