@@ -32,7 +32,7 @@ public:
 
     BbdRing() = default;
     // A ring holding `values`, the next write going to `writeIndex` (for tests).
-    BbdRing(std::vector<float> values, int writeIndex) : buffer(std::move(values)), writeIndex(writeIndex) {}
+    BbdRing(std::vector<float> values, int nextWrite) : buffer(std::move(values)), writeIndex(nextWrite) {}
 
     // Zeroes `size` values (reusing the allocation where it is large enough) and rewinds.
     void reset(size_t size)
