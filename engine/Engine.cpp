@@ -14,18 +14,6 @@ bool isFiniteSample(float x) { return std::fabs(x) <= 3.402823466e38f; } // fals
 float sanitise(float x) { return isFiniteSample(x) ? x : 0.0f; }
 } // namespace
 
-Engine::Engine() { setRateConstants(); }
-
-// Each exactly as the per-sample expression it replaces computed it.
-void Engine::setRateConstants()
-{
-    rates.glide = std::min(100.0f / sampleRate, 1.0f);
-    rates.delayGlide = std::min(500.0f / sampleRate, 1.0f);
-    rates.envelopeRate = 30.0f / sampleRate;
-    rates.peakKeep = 1.0f - 10.0f / sampleRate;
-    rates.statisticsRate = 6.667 / (double) sampleRate;
-}
-
 void Engine::prepare(float newSampleRate)
 {
     // A host that reports no usable rate gets the default instead of divisions by zero.
@@ -35,15 +23,22 @@ void Engine::prepare(float newSampleRate)
     // Full reset, keeping the ring allocations so they can be reused.
     Engine fresh;
     for (int c = 0; c < 2; ++c)
-        fresh.channels[c].buffer = std::move(channels[c].buffer);
+        fresh.channels[c].ring = std::move(channels[c].ring);
     *this = std::move(fresh);
 
     sampleRate = newSampleRate;
-    setRateConstants();
     laneWidth = vec::widestLanes();
+    glide.prepare(newSampleRate);
+    valves.prepare(newSampleRate);
+    inputStage.prepare(newSampleRate);
+    outputMix.prepare(newSampleRate);
+    modulation.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
-        ch.buffer.assign(ringSize, 0.0f);
+    {
+        ch.line.prepare(newSampleRate);
+        ch.ring.reset(ringSize);
+    }
     cvPresence.reset(newSampleRate);
 }
 
@@ -56,19 +51,14 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
 
     block.bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
     block.mode = (int) values.effectMode;
-    block.targetIndex = (int) values.target;
-    block.shapeIndex = (int) values.shape;
     block.polarity = values.negative != 0.0f ? -1.0f : 1.0f;
     block.stages = values.range != 0.0f ? 4096.0f : 1024.0f;
     block.invertRight = values.phaseInvert != 0.0f && block.mode == 2;
     block.tubePath = (int) values.tubePath;
     block.filterPath = (int) values.filterPath;
     block.cross = values.cross != 0.0f;
-    block.fastStep = values.fast / sampleRate;
     block.stagesRate = block.stages * sampleRate;
-    // Return valves unless output-only, output valves unless return-only.
-    const int returnValves = block.tubePath != 1 ? -1 : 0, outputValves = block.tubePath != 2 ? -1 : 0;
-    block.valvesInPath = vec::LaneInts { returnValves, returnValves, outputValves, outputValves };
+    valves.place(block.tubePath);
     if (block.mode == 1)
     {
         block.maxMs = 10.0f;
@@ -85,38 +75,12 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
         block.spanMs = 19.85f;
     }
 
+    modulation.startBlock(values, block.mode, block.bpm, block.cvActive, block.maxMs);
+
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
     unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 
-    // The first block starts at its values.
-    if (! paramsReady)
-    {
-        params = ParamSnapshot::from(values);
-        paramsReady = true;
-    }
-    // A glide that has reached its target stays there: x + (x - x) * a is x.
-#define SOLDRA_SETTLED(name) && params.name == values.name
-    paramsSettled = paramsReady SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_SETTLED);
-#undef SOLDRA_SETTLED
-}
-
-void Engine::smoothParameters()
-{
-    if (paramsSettled)
-        return;
-    const float a = rates.glide;
-    const ParamSnapshot before = params;
-#define SOLDRA_GLIDE(name) params.name = params.name + (blockValues.name - params.name) * a;
-    SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_GLIDE)
-#undef SOLDRA_GLIDE
-    // A glide parks a hair short of its target, where a step no longer moves it: from
-    // then on it holds still for the rest of the block, just as a glide that arrived.
-#define SOLDRA_MOVED(name) || params.name != before.name
-    if (false SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_MOVED))
-        unmodulated[0].valid = unmodulated[1].valid = false;
-    else
-        paramsSettled = true;
-#undef SOLDRA_MOVED
+    glide.startBlock(params, values);
 }
 
 // The control of a sample in the order of its random draws: the LFO's (clockStep, before
@@ -126,7 +90,7 @@ float Engine::controlStep(float cv, SampleControl& s)
     ChannelModulation mods[2];
     for (int c = 0; c < 2; ++c)
         mods[c] = channelModulation(c, cv);
-    s.modValue = modValue;
+    s.modValue = modulation.value();
 
     for (int c = 0; c < 2; ++c)
     {
@@ -135,7 +99,7 @@ float Engine::controlStep(float cv, SampleControl& s)
         UnmodulatedControl& held = unmodulated[c];
         if (! offsetsAtRest || ! held.valid)
         {
-            const ValveDrive drive = valveDrive(m.driveOffset);
+            const ValveDrive drive = ValveDrive::from(params.overdrive, m.driveOffset, params.bias);
             held.g = drive.g;
             held.h = drive.h;
             held.b0 = drive.b0;
@@ -165,26 +129,24 @@ float Engine::controlStep(float cv, SampleControl& s)
     {
         s.lfoPhase[0] = mods[0].p;
         s.lfoPhase[1] = mods[1].p;
-        s.fastPhase = fastPhase;
+        s.fastPhase = modulation.fast();
         s.cvLevel = params.cvLevel;
     }
     else
     {
-        float swing[2][ensembleTaps];
-        tapModulations(mods, swing);
+        float swing[2][ensemble::taps];
+        modulation.tapSwings(mods, swing);
         for (int c = 0; c < 2; ++c)
             for (int half = 0; half < 2; ++half)
                 s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
     }
-    // No tap swings further below its channel's delay than 1.7 + 0.35 times the depth (a
-    // CV swings them 1.7 times); a sample more covers the rounding.
-    return shortest - (2.05f * std::fabs(params.cvLevel) * 0.001f * sampleRate + 1.0f);
+    return shortest - ensemble::reachBelowDelay(params.cvLevel, sampleRate);
 }
 
 float Engine::feedbackInput(int c, float driven, const SampleControl& s) const
 {
     const int source = block.cross ? 1 - c : c;
-    return driven + s.feedbackGain[c] * channels[source].returnSample;
+    return driven + s.feedbackGain[c] * channels[source].paths.returned();
 }
 
 vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
@@ -192,33 +154,17 @@ vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
     const vec::Lanes g = { s.g[0], s.g[1], s.g[0], s.g[1] };
     const vec::Lanes h = { s.h[0], s.h[1], s.h[0], s.h[1] };
     const vec::Lanes b0 = { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
-    return valveStages(valves, taps, block.valvesInPath, g, h, b0, s.valve);
-}
-
-// Return path: colour filter (unless output-only), then the limit.
-void Engine::returnPath(ChannelState& ch, float r1, float b) const
-{
-    ch.returnFilter += (r1 - ch.returnFilter) * b;
-    ch.returnSample = limitReturn(block.filterPath != 1 ? ch.returnFilter : r1);
-}
-
-// Output path: colour filter (unless return-only), the right channel inverted if asked.
-float Engine::outputPath(int c, float o1, float b)
-{
-    ChannelState& ch = channels[c];
-    ch.outFilter += (o1 - ch.outFilter) * b;
-    const float wet = block.filterPath != 2 ? ch.outFilter : o1;
-    return c == 1 && block.invertRight ? -wet : wet;
+    return valves.process(taps, g, h, b0, s.valve, laneWidth);
 }
 
 // Both channels run stage by stage, so the four valves can share one vector pass. The
 // channels only meet through the previous sample's returns.
-Engine::StereoOut Engine::audioStep(const float in[2], const float driven[2], const SampleControl& s)
+StereoOut Engine::audioStep(const float in[2], const float driven[2], const SampleControl& s)
 {
     const float w[2] = { feedbackInput(0, driven[0], s), feedbackInput(1, driven[1], s) };
     for (int c = 0; c < 2; ++c)
-        writeLine(channels[c], lineInput(channels[c], w[c], s, c));
-    if (channels[0].pendingWrites == pendingLimit)
+        channels[c].ring.write(channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]));
+    if (channels[0].ring.pending() == BbdRing::pendingLimit)
         saturatePending();
 
     const float taps[2] = { lineOutput(channels[0], s, 0), lineOutput(channels[1], s, 1) };
@@ -227,12 +173,14 @@ Engine::StereoOut Engine::audioStep(const float in[2], const float driven[2], co
     float wet[2];
     for (int c = 0; c < 2; ++c)
     {
-        returnPath(channels[c], valveOut[ValveBank::returnLane + c], s.colour[c]);
-        wet[c] = outputPath(c, valveOut[ValveBank::outputLane + c], s.colour[c]);
+        WetPaths& paths = channels[c].paths;
+        paths.returnPath(valveOut[ValveBank::returnLane + c], s.colour[c], block.filterPath);
+        wet[c] = paths.outputPath(valveOut[ValveBank::outputLane + c], s.colour[c], block.filterPath,
+                                  c == 1 && block.invertRight);
     }
 
-    const StereoOut out = mix(wet, in, s);
-    updateStatistics(out);
+    const StereoOut out = outputMix.mix(wet, in, s.width, s.dryWet, s.mixOffset, s.output);
+    outputMix.measure(out);
     return out;
 }
 
@@ -242,7 +190,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
     const int numSamples = std::max(io.numSamples, 0);
 
     // Not prepared (no rings yet): stay silent rather than touch missing memory.
-    if (channels[0].buffer.size() < 8 || channels[1].buffer.size() < 8)
+    if (channels[0].ring.size() < 8 || channels[1].ring.size() < 8)
     {
         for (int ch = 0; ch < io.numOutputChannels && ch < 2; ++ch)
             std::fill(io.output[ch], io.output[ch] + numSamples, 0.0f);
@@ -257,8 +205,9 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         float shortestDelay = 1e30f;
         for (int i = 0; i < n; ++i)
         {
-            smoothParameters();
-            clockStep();
+            if (glide.step(params, blockValues))
+                unmodulated[0].valid = unmodulated[1].valid = false;
+            modulation.clockStep(params.modFreq, random);
             delayMs = baseDelayMs();
             shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
         }
@@ -266,9 +215,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
             deferredTapDelays(n);
 
         StereoOut outs[chunkSize];
-        // A tap at a delay of d reads ring positions up to d - 2 samples behind the newest
-        // write: above n + 2 none of the chunk's own writes.
-        if (stagedAudioAllowed && shortestDelay > (float) (n + 4))
+        if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
             stagedAudio(n, outs);
         else
             for (int i = 0; i < n; ++i)
@@ -332,19 +279,12 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
         chunk.cv[i] = cv;
     }
 
-    // The input level of each sample, gliding exactly as smoothParameters will glide it.
+    // The input level of each sample, gliding as the control pass will glide it.
     float levels[chunkSize];
-    float level = params.inLevel;
-    for (int i = 0; i < n; ++i)
-    {
-        if (! paramsSettled)
-            level = level + (blockValues.inLevel - level) * rates.glide;
-        levels[i] = level;
-    }
-    ChannelState* const chans[2] = { &channels[0], &channels[1] };
+    glide.ahead(params.inLevel, blockValues.inLevel, n, levels);
     const float* const dry[2] = { chunk.dry[0], chunk.dry[1] };
     float* const driven[2] = { chunk.driven[0], chunk.driven[1] };
-    inputStages(chans, dry, levels, n, driven);
+    inputStage.process(dry, levels, n, driven, laneWidth);
 }
 
 void Engine::endBlock(int numSamples, EditorFeed& feed)
@@ -356,27 +296,17 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
         feed.meters[(size_t) k].store(std::max(feed.meters[(size_t) k].load() * decay, peaks[k]));
 
     // Glow follows the envelopes of the valve stages that are in the signal path.
-    float envelopes = 0.0f;
-    for (int c = 0; c < 2; ++c)
-    {
-        if (block.tubePath != 2)
-            envelopes += valves.envelope[ValveBank::outputLane + c];
-        if (block.tubePath != 1)
-            envelopes += valves.envelope[ValveBank::returnLane + c];
-    }
+    const float envelopes = valves.envelopeInPath();
     feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
 
-    feed.modValue.store(modValue);
+    feed.modValue.store(modulation.value());
 
-    const double s = std::sqrt(meanLL * meanRR);
-    correlation = s > 1e-12 ? std::clamp((float) (meanLR / s), -1.0f, 1.0f) : 0.0f;
-    const double t = meanLL + meanRR;
-    sideAmount = t > 1e-12 ? std::clamp((float) (0.5 - meanLR / t), 0.0f, 1.0f) : 0.0f;
+    outputMix.endBlock();
 
     feed.delayMs.store(delayMs);
-    feed.outputPeak.store(outputPeak);
-    feed.correlation.store(correlation);
-    feed.sideAmount.store(sideAmount);
+    feed.outputPeak.store(outputMix.peak());
+    feed.correlation.store(outputMix.correlation());
+    feed.sideAmount.store(outputMix.sideAmount());
 }
 
 } // namespace soldra

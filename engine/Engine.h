@@ -1,15 +1,48 @@
 #pragma once
-// soldra::Engine: the per-sample model of the effect. Plain C++, no framework.
+// soldra::Engine: the effect's signal engine. Plain C++, no framework; the processor holds
+// one by value, calls prepare() when the rate changes and process() once per host block.
 //
-// Per sample: input guard and peaks, parameter glide, modulation clocks, base delay,
-// then for each of the two engine channels modulation -> drive/feedback -> input stage
-// -> BBD line -> return path (valve, filter) and output path (valve, filter), then
-// width, mix, output gain and soft clip. The stages live in their own files:
-// Modulation.cpp, InputStage.cpp, BbdLine.cpp, Valve.cpp, ColourMix.cpp.
+// The engine is a thin façade over small stage classes, each owning its state and handed
+// what it reads (parameters, the block's switches, the lane width) per call:
+//   Glide (Glide.h)             the smoothed parameters' glide toward the block's values
+//   Modulation, RandomSequence  LFO, fast oscillator, random steps, "CV In", routing
+//   InputStage                  input level, drive and darkening in front of the line
+//   LineClock                   the delay's glide, the clock it sets, the clocked sampling
+//   BbdRing                     the line's memory: writes, pending saturation, taps
+//   ValveBank                   the four valves: return and output valve of each channel
+//   WetPaths, OutputMix         return and output paths; width, mix, limiter, statistics
+// The engine keeps the block's switches, the chunk's buffers and the control that joins
+// the stages: valve drive, feedback gain, colour and the ensemble's tap delays.
+//
+// process() runs the block in chunks of up to chunkSize samples, each in three passes:
+// - the input pass guards, clamps and meters the chunk's input and CV and runs the input
+//   stage (drive and darkening), which hears the input alone, never the feedback;
+// - the control pass works out every sample's SampleControl from the parameters, the
+//   modulation and the random sequence alone, never from the audio: parameter glide,
+//   modulation clocks and routing, valve drive, feedback gain, colour, the line's delay
+//   glide and clock, and (ensemble) the six tap delays;
+// - the audio pass then runs the line, the valves, the return and output paths and the
+//   mix. Where no tap of the chunk reaches the chunk's own writes (tapClearsNewest), it
+//   runs stage by stage, each stage over the whole chunk (StagedAudio.cpp); otherwise
+//   sample by sample (audioStep), each sample's taps hearing the samples just written.
+//   Both schedules compute every value by the same expressions, so the same bits.
+// The two channels meet only through the previous sample's returns (cross feedback).
+// Engine.cpp holds the passes, StagedAudio.cpp the stage-by-stage schedule; the control
+// the engine works out lives in Modulation.cpp (ensemble taps), BbdLine.cpp (the line's
+// delay and clock), Feedback.cpp and Colour.cpp.
 
+#include "BbdRing.h"
 #include "CvPresence.h"
 #include "EditorFeed.h"
+#include "EnsembleTaps.h"
+#include "Glide.h"
+#include "InputStage.h"
+#include "LineClock.h"
+#include "Memo.h"
+#include "Modulation.h"
+#include "OutputMix.h"
 #include "Parameters.h"
+#include "ValveBank.h"
 #include "VectorMath.h"
 
 #include <cstdint>
@@ -31,124 +64,13 @@ struct BlockIO
     float bpm = 120.0f;                  // host tempo, already clamped to [1, 999]
 };
 
-// The continuous parameters that glide per sample, in this order.
-#define SOLDRA_SMOOTHED_PARAMETERS(X)                                                     \
-    X(delayTime) X(feedback) X(overdrive) X(colour) X(modFreq) X(cvLevel) X(width)        \
-    X(bias) X(warmth) X(tubeMix) X(trim) X(amount) X(inLevel) X(dryWet) X(output)
-
-struct ParamSnapshot
-{
-#define SOLDRA_MEMBER(name) float name = 0.0f;
-    SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_MEMBER)
-#undef SOLDRA_MEMBER
-
-    static ParamSnapshot from(const BlockValues& v)
-    {
-        ParamSnapshot s;
-#define SOLDRA_COPY(name) s.name = v.name;
-        SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_COPY)
-#undef SOLDRA_COPY
-        return s;
-    }
-};
-
-// The last argument and result of a costly function. A smoothed parameter that has
-// settled gives a bit-identical argument sample after sample, and with it the same
-// result, so the call is skipped without changing a single bit of the output.
-struct Memo
-{
-    template <typename Function>
-    float operator()(float argument, Function&& function)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &argument, sizeof bits);
-        if (! valid || bits != lastBits)
-        {
-            value = function(argument);
-            lastBits = bits;
-            valid = true;
-        }
-        return value;
-    }
-
-    uint32_t lastBits = 0;
-    float value = 0.0f;
-    bool valid = false;
-};
-
-// One valve's state (the single-valve form of ValveBank).
-struct TubeState
-{
-    float envelope = 0.0f;
-    float lastInput = 0.0f;
-    float stage1 = 0.0f;
-    float stage2 = 0.0f;
-    float dcState = 0.0f;
-};
-
+// One channel's stages from the line's input to its wet output.
 struct ChannelState
 {
-    std::vector<float> buffer; // the BBD ring
-    int writeIndex = 0;
-    int pendingWrites = 0; // the newest values in the ring still waiting for their tanh
-    float aa1 = 0.0f, aa2 = 0.0f;
-    float reconstruct = 0.0f;
-    float clockPhase = 0.0f;
-    float heldSample = 0.0f;
-    float aa2Prev = 0.0f;
-    float delaySamples = 0.0f; // 0: not set yet
-    float outFilter = 0.0f;
-    float returnFilter = 0.0f;
-    float returnSample = 0.0f; // previous sample's return, in [-1, 1]
-    float inputLowpass = 0.0f;
-    float inputEnvelope = 0.0f;
+    LineClock line;
+    BbdRing ring;
+    WetPaths paths;
     Memo colourCoefficient; // the colour filters' coefficient, by colour
-    // The clock of the last delay: the anti-alias filters' coefficient and the clock step.
-    struct LineClock
-    {
-        uint32_t delayBits = 0;
-        bool valid = false;
-        float a = 0.0f, step = 0.0f;
-        Memo coefficient; // a, by the corner's share of the rate
-    } lineClock;
-};
-
-// The four valves of a sample side by side, one lane each: the return valves of the left
-// and right channel (lanes 0, 1), then their output valves (lanes 2, 3).
-struct ValveBank
-{
-    static constexpr int returnLane = 0, outputLane = 2;
-    vec::Lanes envelope {}, lastInput {}, stage1 {}, stage2 {}, dcState {};
-};
-
-// One channel's modulation for one sample.
-struct ChannelModulation
-{
-    float v = 0.0f;              // modulation value in [-1, 1]
-    float p = 0.0f;              // unwrapped LFO phase of the channel
-    float feedbackOffset = 0.0f;
-    float colourOffset = 0.0f;
-    float driveOffset = 0.0f;
-    float timeOffsetMs = 0.0f;
-    float mix = 0.0f;            // dry/wet offset
-    float depthMs = 0.0f;        // delay-time swing
-};
-
-// The valve drive of one channel and sample, shared by both valve instances.
-struct ValveDrive
-{
-    float g = 1.0f;  // input gain
-    float h = 1.0f;  // output gain
-    float gh = 1.0f;
-    float b0 = 0.0f; // bias base
-};
-
-// What the valves take from the parameters besides the drive.
-struct ValveMix
-{
-    float warmth = 0.0f;
-    float trim = 1.0f;
-    float tubeMix = 1.0f;
 };
 
 // Everything of one sample that follows from the parameters, the modulation and the
@@ -173,41 +95,24 @@ struct SampleControl
 class Engine
 {
 public:
-    Engine();
-
     // The only place that allocates: sizes and clears the delay rings for the rate.
     void prepare(float newSampleRate);
 
     // Runs one block (the caller has set denormal flushing) and publishes the feed.
     void process(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
 
-    // --- state (public so tests can look at it), in the model's order ---
-    float modValue = 0.0f;
+    // --- the stages and their inputs (public so tests can look at them), in signal order ---
+    BlockValues blockValues = BlockValues::defaults();
+    ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults()); // the gliding values
+    Glide glide;
+    Modulation modulation;
+    RandomSequence random;
+    InputStage inputStage;
+    float delayMs = 0.0f; // the base delay before modulation
     ChannelState channels[2];
     ValveBank valves;
+    OutputMix outputMix;
     float sampleRate = 48000.0f;
-    float lfoPhase = 0.0f;
-    float fastPhase = 0.0f;
-    float randomNow = 0.0f;
-    float randomPrev = 0.0f;
-    float delayMs = 0.0f;
-    float outputPeak = 0.0f;
-    float correlation = 0.0f;
-    float sideAmount = 0.0f;
-    uint32_t randomState = 101;
-    double meanLL = 0.0, meanRR = 0.0, meanLR = 0.0;
-    ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults());
-    bool paramsReady = false;
-
-    // Constants of the sample rate, set with it.
-    struct RateConstants
-    {
-        float glide = 0.0f;          // parameter glide per sample
-        float delayGlide = 0.0f;     // the line's delay glide per sample
-        float envelopeRate = 0.0f;   // the valves' envelope follower
-        float peakKeep = 0.0f;       // output peak hold's fall
-        double statisticsRate = 0.0; // the output statistics' averaging
-    } rates;
 
     // How wide the vector maths may run on this processor.
     vec::LaneWidth laneWidth = vec::LaneWidth::four;
@@ -215,15 +120,12 @@ public:
     // a chunk at a time (off: always sample by sample, for tests that compare the two).
     bool stagedAudioAllowed = true;
 
-    BlockValues blockValues = BlockValues::defaults();
     CvPresence cvPresence;
 
     // Block constants.
     struct BlockConstants
     {
         int mode = 0;           // 0 delay, 1 flanger, 2 ensemble
-        int targetIndex = 0;
-        int shapeIndex = 0;
         float polarity = 1.0f;
         float stages = 1024.0f;
         bool invertRight = false;
@@ -231,94 +133,49 @@ public:
         int filterPath = 0;     // the same three placements
         bool cross = false;     // feedback from the other channel
         bool cvActive = false;  // "CV In" drives the modulation this block
-        vec::LaneInts valvesInPath {}; // the ValveBank lanes the valve placement uses
-        float fastStep = 0.0f;  // the fast oscillator's phase step
         float stagesRate = 0.0f; // stages x sample rate: the clock of a one-sample delay
         float bpm = 120.0f;
         float maxMs = 20.0f;    // the voicing's longest delay
         float spanMs = 19.85f;  // maxMs - 0.15
     } block;
 
-    // --- stages (public so tests can drive them one at a time) ---
+    // --- the control that joins the stages (public so tests can drive it) ---
 
     // Modulation.cpp
-    float nextRandom();
-    void clockStep();
-    float lfoShape(int index, float x) const;
-    ChannelModulation channelModulation(int c, float cv);
+    ChannelModulation channelModulation(int c, float cv)
+    {
+        return modulation.channel(c, cv, params.amount, params.cvLevel);
+    }
     float tapModulation(int k, const ChannelModulation& mod) const;
-    static constexpr int ensembleTaps = 6;
-    void tapModulations(const ChannelModulation mods[2], float swing[2][ensembleTaps]) const;
     // The ensemble with the sine and no CV: the taps' phases, sines and swings depend on
     // nothing but each sample's LFO phases, so the whole chunk's are worked out together.
     bool tapsDeferred() const;
     // Fills the tap delays of n samples of the chunk.
     void deferredTapDelays(int n);
-    static constexpr float tapSpacingMs[ensembleTaps] = { 0.0f, 0.65f, 0.65f * 2.0f, 0.65f * 3.0f, 0.65f * 4.0f,
-                                                          0.65f * 5.0f };
 
-    // Valve.cpp
-    ValveDrive valveDrive(float driveOffset) const;
-    float valveStage(TubeState& state, float x, const ValveDrive& drive) const;
-    // The four valves in one pass on inputs x with per-lane drive terms g, h, b0. Lanes
-    // outside `active` (all bits set: in use) keep their state and pass x through.
-    static constexpr int valveLanes = 4, valveSteps = 4;
-    vec::Lanes valveStages(ValveBank& bank, vec::Lanes x, vec::LaneInts active, vec::Lanes g, vec::Lanes h,
-                           vec::Lanes b0, const ValveMix& mix) const;
-    // The same for n samples in a row: per sample the inputs, drive terms and mix, and
-    // room for the shaper's 2 x valveSteps and the atan's valveSteps lane sets.
-    struct ValveRun
-    {
-        const vec::Lanes *in, *g, *h, *b0;
-        const ValveMix* mix;
-        vec::Lanes *shaper, *v, *a, *out;
-    };
-    void valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& run, int n) const;
-
-    // InputStage.cpp
+    // Feedback.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
-    float inputStage(ChannelState& ch, float in) const;
-    // Both channels' input stages for n <= chunkSize samples at once, at the given input levels.
+
     static constexpr int chunkSize = 64;
-    void inputStages(ChannelState* const chans[2], const float* const in[2], const float* level, int n,
-                     float* const out[2]) const;
-    static float limitReturn(float r);
+    static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
 
     // BbdLine.cpp
     float baseDelayMs() const;
     // The line's control for one sample: clock noise draws, delay glide and clock.
     void lineControl(const ChannelModulation mods[2], SampleControl& s);
-    // The ensemble's six tap delays above the channel delay (tapModulations' swings).
+    // The ensemble's six tap delays above the channel delay (Modulation::tapSwings).
     vec::Lanes tapDelays(float delay, const float* tapSwing, int half) const;
-    // One channel's input to the line, up to the value before its tanh.
-    float lineInput(ChannelState& ch, float w, const SampleControl& s, int c) const;
-    // Stores a value before its tanh; saturatePending applies the tanh to every such value.
-    static constexpr int pendingLimit = 4;
-    void writeLine(ChannelState& ch, float raw);
-    void saturatePending();
-    float readLine(ChannelState& ch, float delay);
+    // The line's tap after this sample's write, its pending values saturated first if the
+    // tap may reach them.
     float lineOutput(ChannelState& ch, const SampleControl& s, int c);
-    // The ensemble's six taps averaged, as the ring stood after the write at writeIndex.
-    static float ensembleTap(const ChannelState& ch, int writeIndex, const vec::Lanes delays[2],
-                             vec::LaneWidth width);
-    static float readTap(const ChannelState& ch, float delay);
-    static float readTap(const ChannelState& ch, int writeIndex, float delay);
-    static vec::Lanes readTaps(const ChannelState& ch, vec::Lanes delay); // four readTap at once
-    static vec::Lanes readTaps(const ChannelState& ch, int writeIndex, vec::Lanes delay);
 
-    // ColourMix.cpp
+    // Colour.cpp
     float colourCoefficient(float colourOffset) const;
     // The same through the channel's memo of the last colour.
     float colourCoefficient(float colourOffset, Memo& memo) const;
-    static float softClip(float out);
-    struct StereoOut { float left, right; };
-    StereoOut mix(const float wet[2], const float dry[2], const SampleControl& s) const;
-    void updateStatistics(StereoOut out);
 
 private:
     void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
-    void setRateConstants();
-    void smoothParameters();
     void readChunk(const BlockIO& io, int start, int n);
     // The control of one sample; returns a delay no tap of the sample reads below.
     float controlStep(float cv, SampleControl& s);
@@ -330,9 +187,8 @@ private:
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
     float feedbackInput(int c, float driven, const SampleControl& s) const;
     vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
-    void returnPath(ChannelState& ch, float r1, float b) const;
-    float outputPath(int c, float o1, float b);
     void endBlock(int numSamples, EditorFeed& feed);
+    void saturatePending() { BbdRing::saturatePending(channels[0].ring, channels[1].ring, laneWidth); }
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
 
@@ -347,14 +203,13 @@ private:
         // The four valves' run over the chunk (stagedAudio).
         vec::Lanes valveIn[chunkSize], valveG[chunkSize], valveH[chunkSize], valveB0[chunkSize];
         ValveMix valveMix[chunkSize];
-        vec::Lanes shaper[chunkSize * valveSteps * 2], shaped[chunkSize * valveSteps], atans[chunkSize * valveSteps];
+        static constexpr int steps = ValveBank::steps;
+        vec::Lanes shaper[chunkSize * steps * 2], shaped[chunkSize * steps], atans[chunkSize * steps];
         vec::Lanes valveOut[chunkSize];
     } chunk;
 
     // Results of costly functions of settled values (see Memo).
-    Memo syncRate, freeRate;
-    mutable Memo delayCurve, fastSine, driftSine, colourCoefficientMemo;
-    bool paramsSettled = false; // every glide has reached its target
+    mutable Memo delayCurve, colourCoefficientMemo;
 
     // A channel's drive, feedback gain and colour while no modulation offsets them: they
     // follow from the parameters alone, so they hold until a parameter or a block's

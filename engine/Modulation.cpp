@@ -1,7 +1,8 @@
-// Modulation sources: the main LFO with its six waveforms, the fast oscillator, the
-// drift and sample-and-hold sources, the "CV In" override and the routing.
+// The modulation sources (Modulation.h), and the ensemble's tap delays that the control
+// pass works out from them.
 
 #include "Engine.h"
+#include "Modulation.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -21,32 +22,41 @@ float frac(float x) { return vec::frac(vec::Lanes { x, x, x, x })[0]; }
 float sine(float x) { return std::sin(x); }
 } // namespace
 
-// One linear congruential generator feeds the LFO's random steps and both channels'
-// clock noise. Its sequence (and so the order of draws) is part of the sound.
-float Engine::nextRandom()
+void Modulation::startBlock(const BlockValues& values, int mode, float bpm, bool cvActive, float maxMs)
 {
-    randomState = randomState * 1664525u + 1013904223u;
-    return (float) randomState * 4.65661287e-10f - 1.0f; // 2^-31
+    block.mode = mode;
+    block.shape = (int) values.shape;
+    block.target = (int) values.target;
+    block.cvSource = (int) values.cvSource;
+    block.cvActive = cvActive;
+    block.sync = values.sync;
+    block.phase = values.phase;
+    block.stereo = values.stereo;
+    block.bpm = bpm;
+    block.maxMs = maxMs;
+    block.fastStep = values.fast / sampleRate;
+    for (int k = 0; k < ensemble::taps; ++k)
+        block.offsets[k] = values[slot::offset1 + k];
 }
 
-void Engine::clockStep()
+void Modulation::clockStep(float modFreq, RandomSequence& random)
 {
-    float rate = blockValues.sync != 0.0f
-                     ? syncRate(blockValues.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
-                     : 0.1f * freeRate(params.modFreq, [](float x) { return std::pow(300.0f, x); });
+    float rate = block.sync != 0.0f
+                     ? syncRate(block.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
+                     : 0.1f * freeRate(modFreq, [](float x) { return std::pow(300.0f, x); });
     rate = std::clamp(rate, 0.1f, 30.0f);
 
     lfoPhase += rate / sampleRate;
     if (lfoPhase >= 1.0f)
     {
         lfoPhase -= 1.0f;
-        randomPrev = randomNow;
-        randomNow = nextRandom();
+        randomBefore = randomValue;
+        randomValue = random.next();
     }
     fastPhase = frac(fastPhase + block.fastStep);
 }
 
-float Engine::lfoShape(int index, float x) const
+float Modulation::lfoShape(int index, float x, float randomPrev, float randomNow)
 {
     switch (index)
     {
@@ -59,17 +69,17 @@ float Engine::lfoShape(int index, float x) const
     }
 }
 
-ChannelModulation Engine::channelModulation(int c, float cv)
+ChannelModulation Modulation::channel(int c, float cv, float amount, float depth)
 {
     ChannelModulation m;
-    m.p = blockValues.phase + lfoPhase + (float) c * blockValues.stereo;
-    float v = lfoShape(block.shapeIndex, frac(m.p));
+    m.p = block.phase + lfoPhase + (float) c * block.stereo;
+    float v = lfoShape(block.shape, frac(m.p), randomBefore, randomValue);
 
-    switch ((int) blockValues.cvSource)
+    switch (block.cvSource)
     {
         case 0: v = 0.8f * v + 0.2f * fastSine(twoPi * fastPhase, sine); break;          // dual
         case 2: v = 0.7f * v + 0.3f * driftSine(twoPi * 0.1f * fastPhase, sine); break;  // drift
-        case 3: v = randomNow; break;                                           // S & H
+        case 3: v = randomValue; break;                                         // S & H
         default: break;                                                         // internal
     }
 
@@ -80,8 +90,8 @@ ChannelModulation Engine::channelModulation(int c, float cv)
         modValue = v;
     m.v = v;
 
-    const float a = v * params.amount;
-    switch (block.targetIndex)
+    const float a = v * amount;
+    switch (block.target)
     {
         case 1: m.feedbackOffset = a; break;
         case 2: m.colourOffset = a; break;
@@ -92,7 +102,7 @@ ChannelModulation Engine::channelModulation(int c, float cv)
     }
 
     const float k = block.mode == 1 ? 3.0f : block.mode == 2 ? 4.0f : 1.2f;
-    m.depthMs = k * v * params.cvLevel;
+    m.depthMs = k * v * depth;
     return m;
 }
 
@@ -101,23 +111,23 @@ ChannelModulation Engine::channelModulation(int c, float cv)
 // phases are the same for both channels, so their sines are taken once. These sines stay
 // the scalar library's: the vector forms differ by an ulp or two, and the ensemble turns
 // that into timing errors of its six taps that the feedback keeps adding up.
-void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ensembleTaps]) const
+void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensemble::taps]) const
 {
     if (block.cvActive)
     {
         for (int c = 0; c < 2; ++c)
-            for (int k = 0; k < ensembleTaps; ++k)
-                swing[c][k] = 1.7f * mods[c].v;
+            for (int k = 0; k < ensemble::taps; ++k)
+                swing[c][k] = ensemble::lfoSwing * mods[c].v;
         return;
     }
 
     // The twelve tap phases' fractions four lanes at a time (lanes 6 and 7 are spare).
-    float offsets[ensembleTaps];
-    for (int k = 0; k < ensembleTaps; ++k)
-        offsets[k] = blockValues[slot::offset1 + k];
+    float offsets[ensemble::taps];
+    for (int k = 0; k < ensemble::taps; ++k)
+        offsets[k] = block.offsets[k];
     alignas(16) float phases[2][8] = {};
     for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < ensembleTaps; ++k)
+        for (int k = 0; k < ensemble::taps; ++k)
             phases[c][k] = mods[c].p + offsets[k];
     for (int i = 0; i < 16; i += 4)
     {
@@ -128,25 +138,22 @@ void Engine::tapModulations(const ChannelModulation mods[2], float swing[2][ense
     }
 
     // The sine (lfoShape's default) without the waveform switch per tap.
-    const bool sineShape = block.shapeIndex < 1 || block.shapeIndex > 5;
-    for (int k = 0; k < ensembleTaps; ++k)
+    const bool sineWave = sineShape();
+    for (int k = 0; k < ensemble::taps; ++k)
     {
-        const float fast = 0.35f * std::sin(twoPi * (fastPhase + offsets[k]));
+        const float fast = ensemble::fastShare(std::sin(twoPi * (fastPhase + offsets[k])));
         for (int c = 0; c < 2; ++c)
         {
-            const float shape = sineShape ? std::sin(twoPi * phases[c][k]) : lfoShape(block.shapeIndex, phases[c][k]);
-            swing[c][k] = 1.7f * shape + fast;
+            const float shape = sineWave ? std::sin(twoPi * phases[c][k])
+                                         : lfoShape(block.shape, phases[c][k], randomBefore, randomValue);
+            swing[c][k] = ensemble::swing(shape, fast);
         }
     }
 }
 
-bool Engine::tapsDeferred() const
-{
-    const bool sineShape = block.shapeIndex < 1 || block.shapeIndex > 5;
-    return sineShape && ! block.cvActive && stagedAudioAllowed;
-}
+bool Engine::tapsDeferred() const { return modulation.sineTapsOnly() && stagedAudioAllowed; }
 
-// tapModulations and tapDelays for a chunk, tap by tap and channel by channel across the
+// tapSwings and tapDelays for a chunk, tap by tap and channel by channel across the
 // samples: the same expressions for every value, so the same bits.
 void Engine::deferredTapDelays(int n)
 {
@@ -175,15 +182,15 @@ void Engine::deferredTapDelays(int n)
 
     // taps[c][k]: tap k's delays; k = 6 the spare lanes, as tapDelays leaves them.
     alignas(16) float arguments[chunkSize] = {}, fast[chunkSize] = {}, shapes[chunkSize] = {},
-                      taps[2][ensembleTaps + 1][chunkSize];
+                      taps[2][ensemble::taps + 1][chunkSize];
     const float rate = sampleRate;
-    for (int k = 0; k < ensembleTaps; ++k)
+    for (int k = 0; k < ensemble::taps; ++k)
     {
-        const float offset = blockValues[slot::offset1 + k];
+        const float offset = modulation.tapOffset(k);
         for (int i = 0; i < n; i += lanes)
             store(arguments + i, twoPi * (load(fastPhases + i) + offset));
         for (int i = 0; i < n; ++i)
-            fast[i] = 0.35f * std::sin(arguments[i]);
+            fast[i] = ensemble::fastShare(std::sin(arguments[i]));
         for (int c = 0; c < 2; ++c)
         {
             for (int i = 0; i < n; i += lanes)
@@ -192,14 +199,14 @@ void Engine::deferredTapDelays(int n)
                 shapes[i] = std::sin(arguments[i]);
             for (int i = 0; i < n; i += lanes)
             {
-                const Lanes swing = 1.7f * load(shapes + i) + load(fast + i);
-                store(taps[c][k] + i, (swing * load(levels + i) + tapSpacingMs[k]) * 0.001f * rate + load(delays[c] + i));
+                const Lanes swing = ensemble::swing(load(shapes + i), load(fast + i));
+                store(taps[c][k] + i, (swing * load(levels + i) + ensemble::spacingMs[k]) * 0.001f * rate + load(delays[c] + i));
             }
         }
     }
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; i += lanes)
-            store(taps[c][ensembleTaps] + i, (0.0f * load(levels + i) + 0.0f) * 0.001f * rate + load(delays[c] + i));
+            store(taps[c][ensemble::taps] + i, (0.0f * load(levels + i) + 0.0f) * 0.001f * rate + load(delays[c] + i));
 
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c)
@@ -214,8 +221,8 @@ void Engine::deferredTapDelays(int n)
 float Engine::tapModulation(int k, const ChannelModulation& mod) const
 {
     const ChannelModulation mods[2] = { mod, mod };
-    float swing[2][ensembleTaps];
-    tapModulations(mods, swing);
+    float swing[2][ensemble::taps];
+    modulation.tapSwings(mods, swing);
     return swing[0][k];
 }
 

@@ -20,15 +20,13 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     float taps[2][chunkSize];
     for (int c = 0; c < 2; ++c)
     {
-        const ChannelState& ch = channels[c];
-        const int size = (int) ch.buffer.size();
-        int writeIndex = ch.writeIndex;
+        const BbdRing& ring = channels[c].ring;
+        int writeIndex = ring.position();
         for (int i = 0; i < n; ++i)
         {
-            if (++writeIndex >= size)
-                writeIndex = 0;
-            taps[c][i] = block.mode == 2 ? ensembleTap(ch, writeIndex, control[i].tapDelays[c], laneWidth)
-                                         : readTap(ch, writeIndex, control[i].delay[c]);
+            ring.advance(writeIndex);
+            taps[c][i] = block.mode == 2 ? ring.ensembleTap(writeIndex, control[i].tapDelays[c], laneWidth)
+                                         : ring.readTap(writeIndex, control[i].delay[c]);
         }
     }
 
@@ -41,9 +39,9 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         chunk.valveB0[i] = vec::Lanes { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
         chunk.valveMix[i] = s.valve;
     }
-    const ValveRun run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
+    const ValveBank::Run run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
                          chunk.shaper, chunk.shaped, chunk.atans, chunk.valveOut };
-    valveStages(valves, block.valvesInPath, run, n);
+    valves.process(run, n, laneWidth);
 
     // The line's input hears the previous sample's return.
     constexpr int lanes = 16; // whole passes of the widest vector form
@@ -53,23 +51,16 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         const SampleControl& s = control[i];
         const float w[2] = { feedbackInput(0, chunk.driven[0][i], s), feedbackInput(1, chunk.driven[1][i], s) };
         for (int c = 0; c < 2; ++c)
-            raw[c][i] = lineInput(channels[c], w[c], s, c);
+            raw[c][i] = channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]);
         for (int c = 0; c < 2; ++c)
-            returnPath(channels[c], chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c]);
+            channels[c].paths.returnPath(chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c], block.filterPath);
     }
 
     const int padded = (n + lanes - 1) / lanes * lanes;
     for (int c = 0; c < 2; ++c)
     {
         vec::tanhWide(raw[c], raw[c], padded, laneWidth);
-        ChannelState& ch = channels[c];
-        const int size = (int) ch.buffer.size();
-        for (int i = 0; i < n; ++i)
-        {
-            ch.buffer[(size_t) ch.writeIndex] = raw[c][i];
-            if (++ch.writeIndex >= size)
-                ch.writeIndex = 0;
-        }
+        channels[c].ring.writeSaturated(raw[c], n);
     }
 
     for (int i = 0; i < n; ++i)
@@ -77,10 +68,11 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         const SampleControl& s = control[i];
         float wet[2];
         for (int c = 0; c < 2; ++c)
-            wet[c] = outputPath(c, chunk.valveOut[i][ValveBank::outputLane + c], s.colour[c]);
+            wet[c] = channels[c].paths.outputPath(chunk.valveOut[i][ValveBank::outputLane + c], s.colour[c],
+                                                  block.filterPath, c == 1 && block.invertRight);
         const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
-        outs[i] = mix(wet, in, s);
-        updateStatistics(outs[i]);
+        outs[i] = outputMix.mix(wet, in, s.width, s.dryWet, s.mixOffset, s.output);
+        outputMix.measure(outs[i]);
     }
 }
 

@@ -1,60 +1,35 @@
-// The valve stage: a biased, level-dependent tanh/atan saturation run at four times
-// the sample rate on an interpolated input, smoothed, DC-blocked and mixed back with
-// the clean signal.
-//
-// The four valves of a sample (each channel's return and output valve) are independent,
-// so they run side by side. Only the envelope couples the four oversampled steps, and it
-// follows the interpolated input alone, so every step's shaper arguments are known up
-// front: all 32 tanh of a sample (or of a whole chunk of samples) go through the vector
-// maths in one pass, then the 16 atan.
+// The valve stage's arithmetic; ValveBank.h says how the four valves share it.
 
-#include "Engine.h"
-#include "VectorMath.h"
-
-#include <algorithm>
-#include <cmath>
+#include "ValveBank.h"
 
 namespace soldra
 {
-ValveDrive Engine::valveDrive(float driveOffset) const
-{
-    const float d = std::clamp(params.overdrive + driveOffset, 0.0f, 1.0f);
-    ValveDrive drive;
-    drive.g = 1.0f + 8.0f * d;
-    drive.h = 1.0f + 2.0f * d;
-    drive.gh = drive.g * drive.h;
-    drive.b0 = params.bias + 0.1f * d;
-    return drive;
-}
-
 using vec::Lanes;
 using vec::magnitude;
 
-vec::Lanes Engine::valveStages(ValveBank& bank, Lanes in, vec::LaneInts active, Lanes g, Lanes h, Lanes b0,
-                               const ValveMix& mix) const
+vec::Lanes ValveBank::process(Lanes in, Lanes g, Lanes h, Lanes b0, const ValveMix& mix, vec::LaneWidth width)
 {
-    Lanes shaper[valveSteps * 2], v[valveSteps], a[valveSteps], out;
-    const ValveRun run { &in, &g, &h, &b0, &mix, shaper, v, a, &out };
-    valveStages(bank, active, run, 1);
+    Lanes shaper[steps * 2], v[steps], a[steps], out;
+    const Run run { &in, &g, &h, &b0, &mix, shaper, v, a, &out };
+    process(run, 1, width);
     return out;
 }
 
 // The state lives in lanes already, so no gathering: every lane runs, and the ones not in
 // use are put back as they were after every sample.
-void Engine::valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& run, int n) const
+void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
 {
     using vec::select;
-    constexpr int steps = valveSteps;
 
     // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
-    const float ke = rates.envelopeRate;
-    Lanes envelope = bank.envelope, last = bank.lastInput;
+    const float ke = envelopeRate;
+    Lanes env = envelope, last = lastInput;
     for (int i = 0; i < n; ++i)
     {
         const float warmth2 = 2.0f * run.mix[i].warmth;
         const Lanes in = run.in[i];
         const Lanes dx = in - last;
-        Lanes e = envelope;
+        Lanes e = env;
         Lanes* shaper = run.shaper + i * steps * 2;
         for (int j = 1; j <= steps; ++j)
         {
@@ -65,10 +40,10 @@ void Engine::valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& 
             shaper[2 * (j - 1)] = u * run.g[i] / (1.0f + warmth2 * e) + bj;
             shaper[2 * (j - 1) + 1] = bj;
         }
-        envelope = select(active, e, envelope);
+        env = select(active, e, env);
         last = select(active, in, last);
     }
-    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * 2 * valveLanes, laneWidth);
+    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * 2 * lanes, width);
 
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < steps; ++j)
@@ -77,12 +52,12 @@ void Engine::valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& 
             run.v[i * steps + j] = shaper[2 * j] - shaper[2 * j + 1];
             run.a[i * steps + j] = run.h[i] * run.v[i * steps + j];
         }
-    vec::atanWide((const float*) run.a, (float*) run.a, n * steps * valveLanes, laneWidth);
+    vec::atanWide((const float*) run.a, (float*) run.a, n * steps * lanes, width);
 
-    Lanes stage1 = bank.stage1, stage2 = bank.stage2, dc = bank.dcState;
+    Lanes s1Held = stage1, s2Held = stage2, dc = dcState;
     for (int i = 0; i < n; ++i)
     {
-        Lanes s1 = stage1, s2 = stage2, acc {};
+        Lanes s1 = s1Held, s2 = s2Held, acc {};
         for (int j = 0; j < steps; ++j)
         {
             const Lanes v = run.v[i * steps + j], a = run.a[i * steps + j];
@@ -95,37 +70,17 @@ void Engine::valveStages(ValveBank& bank, vec::LaneInts active, const ValveRun& 
         const Lanes in = run.in[i];
         const Lanes result = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
 
-        stage1 = select(active, s1, stage1);
-        stage2 = select(active, s2, stage2);
+        s1Held = select(active, s1, s1Held);
+        s2Held = select(active, s2, s2Held);
         dc = select(active, d, dc);
         run.out[i] = select(active, result, in);
     }
 
-    bank.envelope = envelope;
-    bank.lastInput = last;
-    bank.stage1 = stage1;
-    bank.stage2 = stage2;
-    bank.dcState = dc;
-}
-
-float Engine::valveStage(TubeState& state, float x, const ValveDrive& drive) const
-{
-    ValveBank bank;
-    bank.envelope[0] = state.envelope;
-    bank.lastInput[0] = state.lastInput;
-    bank.stage1[0] = state.stage1;
-    bank.stage2[0] = state.stage2;
-    bank.dcState[0] = state.dcState;
-    const Lanes in = { x, 0.0f, 0.0f, 0.0f };
-    const Lanes out = valveStages(bank, in, vec::LaneInts { -1, 0, 0, 0 }, Lanes { drive.g, 1.0f, 1.0f, 1.0f },
-                                  Lanes { drive.h, 1.0f, 1.0f, 1.0f }, Lanes { drive.b0, 0.0f, 0.0f, 0.0f },
-                                  ValveMix { params.warmth, params.trim, params.tubeMix });
-    state.envelope = bank.envelope[0];
-    state.lastInput = bank.lastInput[0];
-    state.stage1 = bank.stage1[0];
-    state.stage2 = bank.stage2[0];
-    state.dcState = bank.dcState[0];
-    return out[0];
+    envelope = env;
+    lastInput = last;
+    stage1 = s1Held;
+    stage2 = s2Held;
+    dcState = dc;
 }
 
 } // namespace soldra

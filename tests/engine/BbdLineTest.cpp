@@ -17,8 +17,8 @@ TEST(BbdLine, LongestShortDelayIs960SamplesFromAFreshStart)
     Rig rig;
     rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {});
     EXPECT_NEAR(rig.engine->delayMs, 20.0f, 1e-4f);
-    EXPECT_NEAR(rig.engine->channels[0].delaySamples, 960.0f, 2e-3f);
-    EXPECT_NEAR(rig.engine->channels[1].delaySamples, 960.0f, 2e-3f);
+    EXPECT_NEAR(rig.engine->channels[0].line.delay(), 960.0f, 2e-3f);
+    EXPECT_NEAR(rig.engine->channels[1].line.delay(), 960.0f, 2e-3f);
 }
 
 // After a jump both the parameter glide (10 ms) and the delay glide (2 ms) have to
@@ -30,7 +30,7 @@ TEST(BbdLine, DelayGlidesToItsNewValueOverTensOfMilliseconds)
     rig.stepSamples(v, 100, 0.0f, 0.0f, [](int, float, float) {});
     v.delayTime = 1.0f;
     std::vector<float> delay;
-    rig.stepSamples(v, 7200, 0.0f, 0.0f, [&](int, float, float) { delay.push_back(rig.engine->channels[0].delaySamples); });
+    rig.stepSamples(v, 7200, 0.0f, 0.0f, [&](int, float, float) { delay.push_back(rig.engine->channels[0].line.delay()); });
     EXPECT_LT(delay[479], 700.0f);                  // 10 ms in: about two thirds of the way
     EXPECT_GT(delay[2399], 940.0f);                 // 50 ms in: within a few samples
     EXPECT_LT(delay[2399], 959.0f);
@@ -84,8 +84,10 @@ TEST(BbdLine, ClockNoiseBounds)
         a.render(clean, in, in);
         b.render(noisy, in, in);
         float largest = 0.0f;
-        for (size_t i = 0; i < a.engine->channels[0].buffer.size(); ++i)
-            largest = std::max(largest, std::fabs(a.engine->channels[0].buffer[i] - b.engine->channels[0].buffer[i]));
+        const std::vector<float>& ringA = a.engine->channels[0].ring.values();
+        const std::vector<float>& ringB = b.engine->channels[0].ring.values();
+        for (size_t i = 0; i < ringA.size(); ++i)
+            largest = std::max(largest, std::fabs(ringA[i] - ringB[i]));
         EXPECT_LE(largest, c.bound * 1.001f + 1e-7f) << c.amplitude;
         if (c.amplitude > 0.5f)
             EXPECT_GT(largest, c.bound * 0.3f);
@@ -94,11 +96,10 @@ TEST(BbdLine, ClockNoiseBounds)
 
 TEST(BbdLine, TapReadsFollowTheWriteOfTheSameSample)
 {
-    ChannelState ch;
-    ch.buffer.resize(64);
-    for (size_t i = 0; i < ch.buffer.size(); ++i)
-        ch.buffer[i] = (float) i;
-    ch.writeIndex = 50; // slot 49 has just been written
+    std::vector<float> values(64);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (float) i;
+    const BbdRing ring(values, 50); // slot 49 has just been written
     struct Case { float delay, value; };
     const Case cases[] = {
         { 10.0f, 40.0f },  // written 9 samples before the current one
@@ -108,28 +109,26 @@ TEST(BbdLine, TapReadsFollowTheWriteOfTheSameSample)
         { 500.0f, 52.0f }, // clamped to size - 2
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(Engine::readTap(ch, c.delay), c.value) << c.delay;
-    ch.writeIndex = 3; // wraps around the ring
-    EXPECT_FLOAT_EQ(Engine::readTap(ch, 10.0f), 57.0f);
+        EXPECT_FLOAT_EQ(ring.readTap(c.delay), c.value) << c.delay;
+    EXPECT_FLOAT_EQ(BbdRing(values, 3).readTap(10.0f), 57.0f); // wraps around the ring
 }
 
 // The ensemble reads its taps four at a time; each lane must be the single read, bit for bit.
 TEST(BbdLine, FourTapReadsMatchSingleReads)
 {
-    ChannelState ch;
-    ch.buffer.resize(64);
-    for (size_t i = 0; i < ch.buffer.size(); ++i)
-        ch.buffer[i] = std::sin(0.37f * (float) i);
+    std::vector<float> values(64);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(0.37f * (float) i);
     const float delays[] = { 10.0f, 1.0f, 0.2f, 10.5f, 500.0f, 61.99f, 62.0f, 3.3333f, 49.75f, 50.0f, 50.001f, 7.1f };
     for (const int writeIndex : { 0, 3, 50, 63 })
     {
-        ch.writeIndex = writeIndex;
+        const BbdRing ring(values, writeIndex);
         for (size_t k = 0; k < std::size(delays); k += 4)
         {
             const vec::Lanes four = { delays[k], delays[k + 1], delays[k + 2], delays[k + 3] };
-            const vec::Lanes read = Engine::readTaps(ch, four);
+            const vec::Lanes read = ring.readTaps(four);
             for (int lane = 0; lane < 4; ++lane)
-                EXPECT_EQ(read[lane], Engine::readTap(ch, four[lane])) << "write " << writeIndex << " delay " << four[lane];
+                EXPECT_EQ(read[lane], ring.readTap(four[lane])) << "write " << writeIndex << " delay " << four[lane];
         }
     }
 }
@@ -140,10 +139,10 @@ TEST(BbdLine, EnsembleTapsAlikeAtEveryLaneWidth)
 {
     if (vec::widestLanes() == vec::LaneWidth::four)
         GTEST_SKIP() << "no AVX2 here: only the four-lane reads exist";
-    ChannelState ch;
-    ch.buffer.resize(64);
-    for (size_t i = 0; i < ch.buffer.size(); ++i)
-        ch.buffer[i] = std::sin(0.37f * (float) i);
+    std::vector<float> values(64);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(0.37f * (float) i);
+    const BbdRing ring(values, 0);
     const vec::Lanes delaySets[][2] = {
         { { 10.0f, 1.0f, 0.2f, 10.5f }, { 500.0f, 61.99f, 10.0f, 10.0f } },
         { { 62.0f, 3.3333f, 49.75f, 50.0f }, { 50.001f, 7.1f, 62.0f, 62.0f } },
@@ -151,8 +150,8 @@ TEST(BbdLine, EnsembleTapsAlikeAtEveryLaneWidth)
     };
     for (const int writeIndex : { 0, 3, 50, 63 })
         for (const auto& delays : delaySets)
-            EXPECT_EQ(Engine::ensembleTap(ch, writeIndex, delays, vec::LaneWidth::eight),
-                      Engine::ensembleTap(ch, writeIndex, delays, vec::LaneWidth::four))
+            EXPECT_EQ(ring.ensembleTap(writeIndex, delays, vec::LaneWidth::eight),
+                      ring.ensembleTap(writeIndex, delays, vec::LaneWidth::four))
                 << "write " << writeIndex << " first delay " << delays[0][0];
 }
 
@@ -166,7 +165,7 @@ TEST(BbdLine, RingHoldsSaturatedValues)
     Buffer l = sine(9600, 200.0f, 48000.0f, 8.0f), r = l;
     rig.run(v, l, r);
     for (const auto& ch : rig.engine->channels)
-        EXPECT_LT(peak(ch.buffer), 1.0f);
+        EXPECT_LT(peak(ch.ring.values()), 1.0f);
 }
 
 // With no tap swing the six ensemble taps sit 0.65 ms apart above the channel delay.
@@ -180,7 +179,7 @@ TEST(BbdLine, EnsembleTapsAreEvenlySpacedWithoutSwing)
     auto [l, r] = rig.render(v, impulse(400, 0.6f), Buffer(400, 0.0f));
     // A delay of D samples returns the sample written D - 1 samples before (the read
     // follows the write), so the pulses sit one sample earlier than the tap delays.
-    const float base = rig.engine->channels[0].delaySamples - 1.0f; // 7.2 - 1 samples
+    const float base = rig.engine->channels[0].line.delay() - 1.0f; // 7.2 - 1 samples
     const float spacing = 0.65f * 48.0f;                            // 31.2 samples
     for (int k = 0; k < 6; ++k)
     {

@@ -55,13 +55,13 @@ TEST(Mix, SoftClip)
         { -0.95f, -(0.9f + 0.1f * std::tanh(0.5f)) },
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(Engine::softClip(c.in), c.out) << c.in;
-    EXPECT_NEAR(Engine::softClip(0.95f), 0.946f, 5e-4f);
+        EXPECT_FLOAT_EQ(OutputMix::softClip(c.in), c.out) << c.in;
+    EXPECT_NEAR(OutputMix::softClip(0.95f), 0.946f, 5e-4f);
     // Far above the knee the tanh rounds to 1 in single precision; the result stays below.
     for (const float x : { 1.5f, 3.0f, 8.0f, 1e30f })
     {
-        EXPECT_LT(Engine::softClip(x), 1.0f) << x;
-        EXPECT_GT(Engine::softClip(-x), -1.0f) << x;
+        EXPECT_LT(OutputMix::softClip(x), 1.0f) << x;
+        EXPECT_GT(OutputMix::softClip(-x), -1.0f) << x;
     }
 }
 

@@ -19,7 +19,7 @@ CvRun runBlock(Rig& rig, const BlockValues& v, const Buffer* cv, int n)
 {
     Buffer l((size_t) n, 0.0f), r((size_t) n, 0.0f);
     rig.run(v, l, r, n, cv);
-    return { rig.feed->cvConnected.load(), rig.engine->modValue };
+    return { rig.feed->cvConnected.load(), rig.engine->modulation.value() };
 }
 
 BlockValues lfoOn()

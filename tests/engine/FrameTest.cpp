@@ -21,7 +21,7 @@ TEST(Frame, NonFiniteInputBecomesSilenceAndDoesNotPoisonLaterSamples)
         ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
     EXPECT_GT(peak(left, 2000), 0.01f); // still processing after the bad samples
     EXPECT_TRUE(std::isfinite(rig.feed->meters[0].load()));
-    EXPECT_TRUE(std::isfinite(rig.engine->channels[0].returnSample));
+    EXPECT_TRUE(std::isfinite(rig.engine->channels[0].paths.returned()));
 }
 
 TEST(Frame, MonoInputFeedsBothChannelsAndMonoOutputIsTheAverage)
@@ -82,7 +82,7 @@ TEST(Frame, FirstBlockStartsAtItsValuesThenGlidesOverTenMilliseconds)
 TEST(Frame, PrepareAtANewRateResizesTheRingsAndSilencesTheTail)
 {
     Rig rig(44100.0f);
-    EXPECT_EQ(rig.engine->channels[0].buffer.size(), 13238u);
+    EXPECT_EQ(rig.engine->channels[0].ring.values().size(), 13238u);
     BlockValues v = neutral();
     Buffer l = sine(2000, 200.0f, 44100.0f, 0.5f), r = l;
     rig.run(v, l, r);
@@ -90,12 +90,12 @@ TEST(Frame, PrepareAtANewRateResizesTheRingsAndSilencesTheTail)
     rig.prepare(48000.0f);
     for (const auto& ch : rig.engine->channels)
     {
-        EXPECT_EQ(ch.buffer.size(), 14408u);
-        EXPECT_EQ(peak(ch.buffer), 0.0f);
-        EXPECT_EQ(ch.delaySamples, 0.0f);
+        EXPECT_EQ(ch.ring.values().size(), 14408u);
+        EXPECT_EQ(peak(ch.ring.values()), 0.0f);
+        EXPECT_EQ(ch.line.delay(), 0.0f);
     }
-    EXPECT_FALSE(rig.engine->paramsReady);
-    EXPECT_EQ(rig.engine->randomState, 101u);
+    EXPECT_FALSE(rig.engine->glide.ready());
+    EXPECT_EQ(rig.engine->random.position(), RandomSequence().position());
 
     Buffer sl(1000, 0.0f), sr(1000, 0.0f);
     rig.run(v, sl, sr);

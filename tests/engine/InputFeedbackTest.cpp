@@ -20,6 +20,24 @@ Engine engineWith(const BlockValues& v)
     return e;
 }
 
+// One channel of the input stage at a fixed input level (the other channel hears the same).
+struct OneInput
+{
+    InputStage stage;
+    float level;
+
+    explicit OneInput(float inLevel) : level(inLevel) { stage.prepare(48000.0f); }
+
+    float operator()(float x)
+    {
+        const float* const ins[2] = { &x, &x };
+        float left, right;
+        float* const outs[2] = { &left, &right };
+        stage.process(ins, &level, 1, outs, vec::LaneWidth::four);
+        return left;
+    }
+};
+
 // Index of the largest magnitude in [from, to).
 size_t loudest(const Buffer& b, size_t from, size_t to)
 {
@@ -33,30 +51,24 @@ size_t loudest(const Buffer& b, size_t from, size_t to)
 
 TEST(InputStage, QuietInputIsACleanGain)
 {
-    BlockValues v = BlockValues::defaults();
-    v.inLevel = 0.5f;
-    Engine e = engineWith(v);
-    ChannelState ch;
+    OneInput input(0.5f);
     for (float x : sine(4800, 1000.0f, 48000.0f, 0.8f)) // 0.8 x 0.8 = 0.64 < 0.65
-        ASSERT_EQ(e.inputStage(ch, x), x * 0.5f * 1.6f);
-    EXPECT_LT(ch.inputEnvelope, 0.65f);
+        ASSERT_EQ(input(x), x * 0.5f * 1.6f);
+    EXPECT_LT(input.stage.envelope(0), 0.65f);
 }
 
 TEST(InputStage, LoudInputIsFullySaturatedAndDarkened)
 {
-    BlockValues v = BlockValues::defaults();
-    v.inLevel = 1.0f;
-    Engine e = engineWith(v);
-    ChannelState ch;
+    OneInput input(1.0f);
     const Buffer in = sine(9600, 1000.0f, 48000.0f, 6.0f);
     float y = 0.0f;
     for (size_t i = 0; i < in.size(); ++i)
     {
-        y = e.inputStage(ch, in[i]);
+        y = input(in[i]);
         if (i > 4800)
         {
-            ASSERT_GT(ch.inputEnvelope, 0.65f + 1.0f / 1.6f);
-            ASSERT_NEAR(y, std::tanh(1.35f * ch.inputLowpass), 1e-6f); // the clean part is gone
+            ASSERT_GT(input.stage.envelope(0), 0.65f + 1.0f / 1.6f);
+            ASSERT_NEAR(y, std::tanh(1.35f * input.stage.lowpass(0)), 1e-6f); // the clean part is gone
         }
     }
 }
@@ -82,7 +94,7 @@ TEST(Feedback, GainWithAndWithoutValveCompensation)
         v.resonance = c.resonance;
         v.negative = c.negative;
         const Engine e = engineWith(v);
-        EXPECT_NEAR(e.feedbackAmount(0.0f, e.valveDrive(0.0f)), c.gain, c.tolerance)
+        EXPECT_NEAR(e.feedbackAmount(0.0f, ValveDrive::from(v.overdrive, 0.0f, v.bias)), c.gain, c.tolerance)
             << "mode " << c.effectMode << " feedback " << c.feedback << " tubePath " << c.tubePath;
     }
 }
@@ -143,7 +155,7 @@ TEST(Feedback, MaximumLoopGainStaysBounded)
     EXPECT_LT(peak(l), 1.0f);
     EXPECT_GT(peak(l, 40000), 0.05f); // a sustained oscillation, not a decay
     for (const auto& ch : rig.engine->channels)
-        EXPECT_LE(std::fabs(ch.returnSample), 1.0f);
+        EXPECT_LE(std::fabs(ch.paths.returned()), 1.0f);
 }
 
 } // namespace soldra::test

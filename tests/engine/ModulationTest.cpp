@@ -21,11 +21,11 @@ float measuredLfoRate(const BlockValues& v, float bpm)
     int wraps = 0;
     float last = 0.0f;
     rig.stepSamples(v, 48000, 0.0f, 0.0f, [&](int, float, float) {
-        if (rig.engine->lfoPhase < last)
+        if (rig.engine->modulation.phase() < last)
             ++wraps;
-        last = rig.engine->lfoPhase;
+        last = rig.engine->modulation.phase();
     }, bpm);
-    return (float) wraps + rig.engine->lfoPhase;
+    return (float) wraps + rig.engine->modulation.phase();
 }
 } // namespace
 
@@ -51,9 +51,6 @@ TEST(Modulation, LfoRates)
 
 TEST(Modulation, Waveforms)
 {
-    Engine e;
-    e.randomPrev = -0.5f;
-    e.randomNow = 0.3f;
     struct Case { int shape; float x, value; };
     const Case cases[] = {
         { 0, 0.25f, 1.0f },  { 0, 0.75f, -1.0f },  // sine
@@ -65,15 +62,15 @@ TEST(Modulation, Waveforms)
         { 9, 0.25f, 1.0f },                        // unknown shapes fall back to sine
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(e.lfoShape(c.shape, c.x), c.value, 1e-6f) << "shape " << c.shape << " x " << c.x;
+        EXPECT_NEAR(Modulation::lfoShape(c.shape, c.x, -0.5f, 0.3f), c.value, 1e-6f) << "shape " << c.shape << " x " << c.x;
 }
 
 TEST(Modulation, RandomSequenceAfterPrepare)
 {
     Engine e;
     e.prepare(48000.0f);
-    EXPECT_NEAR(e.nextRandom(), -0.4496f, 1e-3f);
-    EXPECT_NEAR(e.nextRandom(), -0.12f, 5e-3f);
+    EXPECT_NEAR(e.random.next(), -0.4496f, 1e-3f);
+    EXPECT_NEAR(e.random.next(), -0.12f, 5e-3f);
 }
 
 // Both channels' clock noise draws from the generator every sample, so the value the
@@ -88,22 +85,21 @@ TEST(Modulation, SampleAndHoldHoldsTheDrawTakenAtTheFirstWrap)
     int firstWrap = -1;
     float held = 0.0f;
     rig.stepSamples(v, 4000, 0.0f, 0.0f, [&](int i, float, float) {
-        if (firstWrap < 0 && rig.engine->modValue != 0.0f)
+        if (firstWrap < 0 && rig.engine->modulation.value() != 0.0f)
         {
             firstWrap = i;
-            held = rig.engine->modValue;
+            held = rig.engine->modulation.value();
         }
     });
     ASSERT_GT(firstWrap, 0);
 
-    Engine generator;
-    generator.prepare(48000.0f);
-    const float first = generator.nextRandom();
+    RandomSequence generator;
+    const float first = generator.next();
     for (int d = 1; d < 2 * firstWrap; ++d)
-        generator.nextRandom();
-    EXPECT_EQ(held, generator.nextRandom());
+        generator.next();
+    EXPECT_EQ(held, generator.next());
     EXPECT_NE(held, first);
-    EXPECT_EQ(rig.engine->modValue, held); // held for the rest of the cycle
+    EXPECT_EQ(rig.engine->modulation.value(), held); // held for the rest of the cycle
 }
 
 TEST(Modulation, RandomRampsFromZeroAfterPrepare)
@@ -114,10 +110,10 @@ TEST(Modulation, RandomRampsFromZeroAfterPrepare)
     v.sync = 7;
     Rig rig;
     std::vector<float> values;
-    rig.stepSamples(v, 6000, 0.0f, 0.0f, [&](int, float, float) { values.push_back(rig.engine->modValue); });
+    rig.stepSamples(v, 6000, 0.0f, 0.0f, [&](int, float, float) { values.push_back(rig.engine->modulation.value()); });
     EXPECT_EQ(values[2999], 0.0f);            // both random values still 0
     EXPECT_NEAR(values[3000], 0.0f, 1e-3f);   // the ramp starts from the previous value, 0
-    EXPECT_NEAR(values[5999], rig.engine->randomNow, 1e-3f);
+    EXPECT_NEAR(values[5999], rig.engine->modulation.randomNow(), 1e-3f);
 }
 
 TEST(Modulation, StereoHalfCycleGivesAntiphaseSquares)
@@ -130,7 +126,7 @@ TEST(Modulation, StereoHalfCycleGivesAntiphaseSquares)
     Rig rig;
     int checked = 0;
     rig.stepSamples(v, 12000, 0.0f, 0.0f, [&](int, float, float) {
-        const float left = rig.engine->modValue;
+        const float left = rig.engine->modulation.value();
         const float right = rig.engine->channelModulation(1, 0.0f).v;
         ASSERT_EQ(right, -left);
         ++checked;
@@ -146,10 +142,10 @@ TEST(Modulation, SampleAndHoldSourceGivesBothChannelsTheSameValue)
     v.sync = 7;
     Rig rig;
     rig.stepSamples(v, 8000, 0.0f, 0.0f, [&](int, float, float) {
-        ASSERT_EQ(rig.engine->modValue, rig.engine->randomNow);
-        ASSERT_EQ(rig.engine->channelModulation(1, 0.0f).v, rig.engine->randomNow);
+        ASSERT_EQ(rig.engine->modulation.value(), rig.engine->modulation.randomNow());
+        ASSERT_EQ(rig.engine->channelModulation(1, 0.0f).v, rig.engine->modulation.randomNow());
     });
-    EXPECT_NE(rig.engine->randomNow, 0.0f);
+    EXPECT_NE(rig.engine->modulation.randomNow(), 0.0f);
 }
 
 TEST(Modulation, RoutingSendsTheScaledValueToOneTarget)

@@ -8,17 +8,29 @@ namespace soldra::test
 {
 namespace
 {
-Engine valveEngine(float tubeMix, float trim, float overdrive = 1.0f)
+// One valve of the bank (lane 0), all four in the path, driven by the knobs alone.
+struct OneValve
 {
-    Engine e;
-    e.prepare(48000.0f);
-    BlockValues v = BlockValues::defaults();
-    v.tubeMix = tubeMix;
-    v.trim = trim;
-    v.overdrive = overdrive;
-    e.params = ParamSnapshot::from(v);
-    return e;
-}
+    ValveBank bank;
+    ValveDrive drive;
+    ValveMix mix;
+
+    OneValve(float tubeMix, float trim, float overdrive = 1.0f)
+    {
+        const BlockValues v = BlockValues::defaults();
+        bank.prepare(48000.0f);
+        drive = ValveDrive::from(overdrive, 0.0f, v.bias);
+        mix = ValveMix { v.warmth, trim, tubeMix };
+    }
+
+    float operator()(float x)
+    {
+        using vec::Lanes;
+        const Lanes g = { drive.g, drive.g, drive.g, drive.g }, h = { drive.h, drive.h, drive.h, drive.h };
+        const Lanes b0 = { drive.b0, drive.b0, drive.b0, drive.b0 };
+        return bank.process(Lanes { x, x, x, x }, g, h, b0, mix, vec::LaneWidth::four)[0];
+    }
+};
 } // namespace
 
 TEST(Valve, MixAndLevelIdentities)
@@ -26,12 +38,10 @@ TEST(Valve, MixAndLevelIdentities)
     struct Case { float tubeMix, trim; bool inputBack; };
     for (const Case c : { Case { 0.0f, 0.78f, true }, Case { 1.0f, 0.0f, false } })
     {
-        Engine e = valveEngine(c.tubeMix, c.trim);
-        TubeState state;
-        const ValveDrive drive = e.valveDrive(0.0f);
+        OneValve valve(c.tubeMix, c.trim);
         const Buffer in = sine(2000, 900.0f, 48000.0f, 1.5f);
         for (float x : in)
-            ASSERT_EQ(e.valveStage(state, x, drive), c.inputBack ? x : 0.0f) << "tubeMix " << c.tubeMix;
+            ASSERT_EQ(valve(x), c.inputBack ? x : 0.0f) << "tubeMix " << c.tubeMix;
     }
 }
 
@@ -39,38 +49,32 @@ TEST(Valve, ConstantInputSettlesToTheCleanShare)
 {
     for (const float tubeMix : { 0.3f, 0.68f, 1.0f })
     {
-        Engine e = valveEngine(tubeMix, 1.0f, 0.5f);
-        TubeState state;
-        const ValveDrive drive = e.valveDrive(0.0f);
+        OneValve valve(tubeMix, 1.0f, 0.5f);
         float out = 0.0f;
         for (int i = 0; i < 48000 * 3; ++i)
-            out = e.valveStage(state, 0.4f, drive);
+            out = valve(0.4f);
         EXPECT_NEAR(out, 0.4f * (1.0f - tubeMix), 1e-4f) << tubeMix;
     }
 }
 
 TEST(Valve, SilenceGivesSilenceOnceSettled)
 {
-    Engine e = valveEngine(1.0f, 1.0f);
-    TubeState state;
-    const ValveDrive drive = e.valveDrive(0.0f);
+    OneValve valve(1.0f, 1.0f);
     for (float x : sine(4800, 200.0f, 48000.0f, 0.8f))
-        e.valveStage(state, x, drive);
+        valve(x);
     float out = 1.0f;
     for (int i = 0; i < 48000 * 3; ++i)
-        out = e.valveStage(state, 0.0f, drive);
+        out = valve(0.0f);
     EXPECT_NEAR(out, 0.0f, 1e-5f);
 }
 
 TEST(Valve, OutputIsFiniteForHugeInput)
 {
-    Engine e = valveEngine(1.0f, 1.5f);
-    TubeState state;
-    const ValveDrive drive = e.valveDrive(0.0f);
+    OneValve valve(1.0f, 1.5f);
     for (float x : { 8.0f, -8.0f, 1e30f, -1e30f, 0.0f, 1e30f })
         for (int i = 0; i < 100; ++i)
         {
-            const float y = e.valveStage(state, x, drive);
+            const float y = valve(x);
             ASSERT_TRUE(std::isfinite(y));
         }
 }
@@ -88,11 +92,11 @@ TEST(Valve, OutputOnlyLeavesTheReturnUnsaturated)
         Buffer l = sine(2000, 300.0f, 48000.0f, 0.5f), r = l;
         rig.run(v, l, r, 1000);
         const ChannelState& ch = rig.engine->channels[0];
-        const float tap = Engine::readTap(ch, ch.delaySamples);
+        const float tap = ch.ring.readTap(ch.line.delay());
         if (tubePath == 1.0f)
-            EXPECT_EQ(ch.returnSample, tap);
+            EXPECT_EQ(ch.paths.returned(), tap);
         else
-            EXPECT_GT(std::fabs(ch.returnSample - tap), 1e-3f);
+            EXPECT_GT(std::fabs(ch.paths.returned() - tap), 1e-3f);
     }
 }
 

@@ -1,0 +1,133 @@
+#pragma once
+// The bucket-brigade line's memory, one channel's ring: the write position, the newest
+// values still waiting for their tanh, and the interpolated taps that read it.
+//
+// A value enters before its saturation; saturatePending applies the tanh to up to
+// `pendingLimit` values of both channels in one vector pass, always before a tap can
+// reach them (tapClearsNewest). The staged pass stores a chunk already saturated.
+
+#include "VectorMath.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace soldra
+{
+// The rule both audio schedules share. A tap at a delay of d samples, read after its own
+// sample's write, interpolates ring positions at least d - 2 samples behind the newest
+// write (one nearer where its position rounds up), so it reads none of the newest
+// `writes` values while d > writes + 2. The sample-by-sample pass saturates pending ring
+// values only when a tap may reach them; a chunk of n samples may run stage by stage,
+// every tap reading the ring as it stood before the chunk, when its shortest tap clears
+// all n of the chunk's own writes.
+constexpr float tapReach(int writes) { return (float) (writes + 2); }
+inline bool tapClearsNewest(float delay, int writes) { return delay > tapReach(writes); }
+
+class BbdRing
+{
+public:
+    static constexpr int pendingLimit = 4;
+
+    BbdRing() = default;
+    // A ring holding `values`, the next write going to `writeIndex` (for tests).
+    BbdRing(std::vector<float> values, int nextWrite) : buffer(std::move(values)), writeIndex(nextWrite) {}
+
+    // Zeroes `size` values (reusing the allocation where it is large enough) and rewinds.
+    void reset(size_t size)
+    {
+        buffer.assign(size, 0.0f);
+        writeIndex = 0;
+        pendingWrites = 0;
+    }
+
+    int size() const { return (int) buffer.size(); }
+    const std::vector<float>& values() const { return buffer; }
+    int position() const { return writeIndex; } // where the next value goes
+    int pending() const { return pendingWrites; }
+
+    // Stores one value before its tanh.
+    void write(float raw)
+    {
+        buffer[(size_t) writeIndex] = raw;
+        advance(writeIndex);
+        ++pendingWrites;
+    }
+
+    // Stores n values already saturated (no value may be pending).
+    void writeSaturated(const float* values, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            buffer[(size_t) writeIndex] = values[i];
+            advance(writeIndex);
+        }
+    }
+
+    // The next write position after `index`.
+    void advance(int& index) const
+    {
+        if (++index >= size())
+            index = 0;
+    }
+
+    // Both channels' pending values through one tanh pass, as wide as the widest form, so
+    // every ring value goes through the same vector form as in the staged pass, bit for bit.
+    static void saturatePending(BbdRing& left, BbdRing& right, vec::LaneWidth width);
+
+    // Reads `delay` samples behind the write position, after this sample's write: a delay
+    // of 1 returns the sample just written.
+    float readTap(float delay) const { return readTap(writeIndex, delay); }
+    float readTap(int atWrite, float delay) const
+    {
+        const int size = this->size();
+        const float d = delay < 1.0f ? 1.0f : std::min(delay, (float) (size - 2));
+        float rp = (float) atWrite - d;
+        if (rp < 0.0f)
+            rp += (float) size;
+        // rp is in [0, size] (a position a hair below 0 rounds up to size when wrapped) and
+        // is never negative, so truncation is its floor and one subtraction its wrap.
+        const int whole = (int) rp;
+        const int i0 = whole >= size ? whole - size : whole;
+        const int i1 = i0 + 1 >= size ? i0 + 1 - size : i0 + 1;
+        const float f = rp - (float) whole;
+        return buffer[(size_t) i0] + (buffer[(size_t) i1] - buffer[(size_t) i0]) * f;
+    }
+
+    // readTap for four delays at once, each lane the same arithmetic.
+    vec::Lanes readTaps(vec::Lanes delay) const { return readTaps(writeIndex, delay); }
+    vec::Lanes readTaps(int atWrite, vec::Lanes delay) const
+    {
+        using vec::LaneInts;
+        using vec::Lanes;
+        using vec::select;
+        const int size = this->size();
+        const float top = (float) (size - 2);
+        const Lanes ones = { 1.0f, 1.0f, 1.0f, 1.0f };
+        const Lanes tops = { top, top, top, top };
+        const Lanes d = select(delay < ones, ones, select(tops < delay, tops, delay));
+        Lanes rp = (float) atWrite - d;
+        rp = select(rp < 0.0f, rp + (float) size, rp);
+        const LaneInts whole = __builtin_convertvector(rp, LaneInts);
+        const LaneInts i0 = vec::selectInts(whole >= size, whole - size, whole);
+        const LaneInts next = i0 + 1;
+        const LaneInts i1 = vec::selectInts(next >= size, next - size, next);
+        const Lanes f = rp - __builtin_convertvector(whole, Lanes);
+        const float* b = buffer.data();
+        const Lanes b0 = { b[i0[0]], b[i0[1]], b[i0[2]], b[i0[3]] };
+        const Lanes b1 = { b[i1[0]], b[i1[1]], b[i1[2]], b[i1[3]] };
+        return b0 + (b1 - b0) * f;
+    }
+
+    // The ensemble's six taps averaged, as the ring stood after the write at `atWrite`:
+    // delays[0] holds taps 0..3, delays[1] taps 4 and 5 (lanes 2 and 3 spare).
+    float ensembleTap(int atWrite, const vec::Lanes delays[2], vec::LaneWidth width) const;
+
+private:
+    std::vector<float> buffer;
+    int writeIndex = 0;
+    int pendingWrites = 0; // the newest values, still waiting for their tanh
+};
+
+} // namespace soldra

@@ -1,0 +1,112 @@
+#pragma once
+// One channel's bucket-brigade clock: the delay glides toward its target and sets the
+// clock (a longer delay means a slower clock: less bandwidth, coarser sampling), and the
+// clocked sampling of the line's input: anti-alias filters, a sample held from one
+// clock edge to the next with clock noise, and the reconstruction filter.
+
+#include "Memo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace soldra
+{
+// Its comparisons are exact on purpose: a delay of exactly 0 is not set yet, and a clock
+// step of exactly 1 divides by nothing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+class LineClock
+{
+public:
+    void prepare(float newSampleRate)
+    {
+        *this = LineClock();
+        sampleRate = newSampleRate;
+        glideRate = std::min(500.0f / newSampleRate, 1.0f);
+    }
+
+    // One sample's glide toward `target` samples, with a 2 ms time constant; the first
+    // target is taken at once. Returns the delay.
+    float glideDelay(float target)
+    {
+        if (delaySamples == 0.0f)
+            delaySamples = target;
+        delaySamples += (target - delaySamples) * glideRate;
+        return delaySamples;
+    }
+
+    float delay() const { return delaySamples; } // 0: not set yet
+
+    // The filters' coefficient and the clock step of the current delay, at a clock of
+    // `stagesRate` for a one-sample delay. Both follow from the delay alone, so a delay that
+    // holds still keeps its clock. (The scalar exp here costs less than libmvec's
+    // four-lane one.)
+    struct Clock
+    {
+        float a = 0.0f, step = 0.0f;
+    };
+    Clock clock(float stagesRate)
+    {
+        uint32_t delayBits;
+        std::memcpy(&delayBits, &delaySamples, sizeof delayBits);
+        if (! clockValid || delayBits != clockDelayBits)
+        {
+            const float fclk = delaySamples >= 1.0f ? stagesRate / delaySamples : stagesRate;
+            // The filters' corner stops at its upper limit for all but the longest delays, so
+            // most gliding delays keep the same coefficient.
+            current.a = coefficient(std::min(0.21f * fclk / sampleRate, 0.43f),
+                                    [](float x) { return 1.0f - std::exp(-6.28318530718f * x); });
+            current.step = std::min(fclk / sampleRate, 1.0f);
+            clockDelayBits = delayBits;
+            clockValid = true;
+        }
+        return current;
+    }
+
+    // One sample of the line's input w, up to the value before its tanh, with the clock's
+    // filter coefficient a and step, and the clock noise.
+    float sample(float w, float a, float step, float noise)
+    {
+        float n = noise;
+        if (4.0f * std::fabs(w) < 1.0f)
+            n = n * 4.0f * std::fabs(w); // the noise fades out on quiet signals
+
+        aa1 += (w - aa1) * a;
+        aa2 += (aa1 - aa2) * a;
+
+        // Sample the filtered input at the clock edge, interpolated within this sample.
+        clockPhase += step;
+        if (clockPhase >= 1.0f)
+        {
+            clockPhase -= 1.0f;
+            // A clock at or above the sample rate steps by exactly 1, and x / 1 is x.
+            const float late = (aa2Prev - aa2) * clockPhase;
+            heldSample = aa2 + (step == 1.0f ? late : late / step);
+        }
+        aa2Prev = aa2;
+
+        reconstruct += (heldSample - reconstruct) * a;
+
+        return reconstruct + (clockPhase - 0.5f) * n; // saturated by tanh on the way in
+    }
+
+private:
+    float sampleRate = 48000.0f;
+    float glideRate = 500.0f / 48000.0f;
+    float delaySamples = 0.0f;
+    // The clock of the last delay, by its bits.
+    uint32_t clockDelayBits = 0;
+    bool clockValid = false;
+    Clock current;
+    Memo coefficient; // a, by the corner's share of the rate
+    // The sampling.
+    float aa1 = 0.0f, aa2 = 0.0f, aa2Prev = 0.0f;
+    float clockPhase = 0.0f;
+    float heldSample = 0.0f;
+    float reconstruct = 0.0f;
+};
+#pragma GCC diagnostic pop
+
+} // namespace soldra

@@ -1,0 +1,99 @@
+#pragma once
+// The modulation sources: the main LFO with its six waveforms, the fast oscillator, the
+// drift and sample-and-hold sources, the "CV In" override and the routing to a target,
+// and the ensemble taps' swings. Clocked once per sample by the control pass.
+
+#include "EnsembleTaps.h"
+#include "Memo.h"
+#include "Parameters.h"
+
+#include <cstdint>
+
+namespace soldra
+{
+// One linear congruential generator feeds the LFO's random steps and both channels'
+// clock noise. Its sequence (and so the order of draws) is part of the sound.
+class RandomSequence
+{
+public:
+    float next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return (float) state * 4.65661287e-10f - 1.0f; // 2^-31
+    }
+
+    uint32_t position() const { return state; }
+
+private:
+    uint32_t state = 101;
+};
+
+// One channel's modulation for one sample.
+struct ChannelModulation
+{
+    float v = 0.0f;              // modulation value in [-1, 1]
+    float p = 0.0f;              // unwrapped LFO phase of the channel
+    float feedbackOffset = 0.0f;
+    float colourOffset = 0.0f;
+    float driveOffset = 0.0f;
+    float timeOffsetMs = 0.0f;
+    float mix = 0.0f;            // dry/wet offset
+    float depthMs = 0.0f;        // delay-time swing
+};
+
+class Modulation
+{
+public:
+    void prepare(float newSampleRate)
+    {
+        *this = Modulation();
+        sampleRate = newSampleRate;
+    }
+
+    // The block's switches and rates: the voicing (0 delay, 1 flanger, 2 ensemble), the
+    // host tempo, whether "CV In" drives the modulation, the voicing's longest delay.
+    void startBlock(const BlockValues& values, int mode, float bpm, bool cvActive, float maxMs);
+
+    // One sample's clocks at the gliding LFO rate knob: the LFO (a random step at each of
+    // its wraps) and the fast oscillator.
+    void clockStep(float modFreq, RandomSequence& random);
+
+    // Channel c's modulation at the gliding amount and depth; "CV In" at cv when active.
+    ChannelModulation channel(int c, float cv, float amount, float depth);
+
+    // Waveform `index` at phase x in [0, 1), between the random steps prev and now.
+    static float lfoShape(int index, float x, float randomPrev, float randomNow);
+
+    // The ensemble's six tap swings of both channels (EnsembleTaps.h).
+    void tapSwings(const ChannelModulation mods[2], float swing[2][ensemble::taps]) const;
+    // With the sine and no CV the taps' phases, sines and swings depend on nothing but
+    // each sample's LFO phases, so a whole chunk's can be worked out together.
+    bool sineTapsOnly() const { return sineShape() && ! block.cvActive; }
+    float tapOffset(int k) const { return block.offsets[k]; }
+
+    float value() const { return modValue; } // the left channel's, for the scope
+    float phase() const { return lfoPhase; }
+    float fast() const { return fastPhase; }
+    float randomNow() const { return randomValue; }
+
+private:
+    bool sineShape() const { return block.shape < 1 || block.shape > 5; }
+
+    struct Block
+    {
+        int mode = 0, shape = 0, target = 0, cvSource = 0;
+        bool cvActive = false;
+        float sync = 0.0f, phase = 0.0f, stereo = 0.0f, bpm = 120.0f, maxMs = 20.0f, fastStep = 0.0f;
+        float offsets[ensemble::taps] = {};
+    } block;
+
+    float sampleRate = 48000.0f;
+    float modValue = 0.0f;
+    float lfoPhase = 0.0f;
+    float fastPhase = 0.0f;
+    float randomValue = 0.0f, randomBefore = 0.0f;
+    // Results of costly functions of settled values (see Memo).
+    Memo syncRate, freeRate, fastSine, driftSine;
+};
+
+} // namespace soldra
