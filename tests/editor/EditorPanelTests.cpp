@@ -6,6 +6,8 @@
 #include "processor/EmraAudioProcessor.h"
 #include "style/LiveFace.h"
 #include "style/Palette.h"
+#include "support/MessagePump.h"
+#include "support/ParameterProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +17,9 @@
 #include <thread>
 #include <vector>
 
-namespace juce::detail
-{
-// The framework's own message pump step (Linux); false when nothing is pending.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
-// Delivers the messages posted so far (async updates, repaints), as the host's loop would.
-void deliverPendingMessages()
-{
-    for (int i = 0; i < 100000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
-}
+using support::deliverPendingMessages;
 
 // Records every gesture edge and value change of one parameter.
 struct ParameterRecorder : juce::AudioProcessorParameter::Listener
@@ -62,12 +52,8 @@ protected:
 
     EmraPanel& panel() { return editor->panel; }
     juce::RangedAudioParameter& parameter(const char* id) { return *processor->parameterState.getParameter(id); }
-    float raw(const char* id) { return processor->parameterState.getRawParameterValue(id)->load(); }
-    void setFromHost(const char* id, float value)
-    {
-        auto& p = parameter(id);
-        p.setValueNotifyingHost(p.convertTo0to1(value));
-    }
+    float raw(const char* id) { return probe::value(*processor, id); }
+    void setFromHost(const char* id, float value) { probe::set(*processor, id, value); }
     juce::Slider& slider(const char* id)
     {
         for (int i = 0; i < emra::numKnobs; ++i)
