@@ -4,39 +4,18 @@
 #include "editor/EmraAudioProcessorEditor.h"
 #include "processor/EmraAudioProcessor.h"
 #include "style/Palette.h"
+#include "support/MessagePump.h"
+#include "support/XErrors.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 #include <ostream>
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
-void deliverPendingMessages()
-{
-    for (int i = 0; i < 100000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
-}
-
-// A window of its own on a bare Xvfb draws X errors (no window manager sets WM_STATE); a
-// host keeps going on them, and so does this test instead of Xlib's default exit.
-void ignoreXErrorsLikeAHost()
-{
-    using Handler = int (*)(void*, void*);
-    static void* xlib = dlopen("libX11.so.6", RTLD_NOW);
-    if (xlib == nullptr)
-        return;
-    if (auto* setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetErrorHandler")))
-        setHandler([](void*, void*) { return 0; });
-}
+using support::deliverPendingMessages;
+using support::ignoreXErrorsLikeAHost;
 
 // Counts every parameter change that reaches the host.
 struct HostChanges : juce::AudioProcessorListener

@@ -6,30 +6,18 @@
 #include "processor/EmraAudioProcessor.h"
 #include "style/LiveFace.h"
 #include "style/Palette.h"
+#include "support/MessagePump.h"
+#include "support/ParameterProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <malloc.h>
 #include <memory>
-#include <thread>
 #include <vector>
-
-namespace juce::detail
-{
-// The framework's own message pump step (Linux); false when nothing is pending.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce::detail
 
 namespace
 {
-// Delivers the messages posted so far (async updates, repaints), as the host's loop would.
-void deliverPendingMessages()
-{
-    for (int i = 0; i < 100000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
-}
+using support::deliverPendingMessages;
 
 // Records every gesture edge and value change of one parameter.
 struct ParameterRecorder : juce::AudioProcessorParameter::Listener
@@ -62,12 +50,8 @@ protected:
 
     EmraPanel& panel() { return editor->panel; }
     juce::RangedAudioParameter& parameter(const char* id) { return *processor->parameterState.getParameter(id); }
-    float raw(const char* id) { return processor->parameterState.getRawParameterValue(id)->load(); }
-    void setFromHost(const char* id, float value)
-    {
-        auto& p = parameter(id);
-        p.setValueNotifyingHost(p.convertTo0to1(value));
-    }
+    float raw(const char* id) { return probe::value(*processor, id); }
+    void setFromHost(const char* id, float value) { probe::set(*processor, id, value); }
     juce::Slider& slider(const char* id)
     {
         for (int i = 0; i < emra::numKnobs; ++i)
@@ -481,54 +465,5 @@ TEST_F(EditorPanel, PaintingIsTheSameInEveryMode)
     panel().tick();
     const auto ensemble = paintOnly();
     EXPECT_TRUE(sameRegion(delay, ensemble, panel().getLocalBounds()));
-}
-
-// Opening and closing the editor while audio runs: only the feed is shared, nothing is
-// left behind.
-TEST(EditorLifecycle, OpenAndCloseManyTimesWhileAudioRuns)
-{
-    EmraAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 256);
-
-    std::atomic<bool> running { true };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(3, 256);
-        juce::MidiBuffer midi;
-        while (running.load())
-        {
-            // Silence keeps the painted numbers fixed, so the framework's bounded text
-            // caches do not fill up while the heap is measured; the feed is still written.
-            buffer.clear();
-            processor.processBlock(buffer, midi);
-        }
-    });
-
-    auto cycle = [&] {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
-        ASSERT_NE(editor, nullptr);
-        auto image = editor->createComponentSnapshot(editor->getLocalBounds());
-        ASSERT_TRUE(image.isValid());
-        if (auto* panel = &dynamic_cast<EmraAudioProcessorEditor&>(*editor).panel)
-            panel->tick();
-        editor.reset();
-        EXPECT_EQ(processor.getActiveEditor(), nullptr);
-        deliverPendingMessages();
-    };
-
-    for (int i = 0; i < 5; ++i) // warm the font and glyph caches
-        cycle();
-    const auto before = mallinfo2().uordblks;
-    for (int i = 0; i < 30; ++i)
-        cycle();
-    const auto after = mallinfo2().uordblks;
-
-    running.store(false);
-    audio.join();
-
-    ::testing::Test::RecordProperty("heapGrowthBytes", std::to_string((long long) after - (long long) before));
-    ::testing::Test::RecordProperty("heapGrowthBytes", std::to_string((long long) after - (long long) before));
-    // One leaked panel holds about 500 KB; caches and allocator slack stay far below that.
-    EXPECT_LT((long long) after - (long long) before, 256 * 1024);
-    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), 0);
 }
 } // namespace

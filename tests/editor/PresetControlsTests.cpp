@@ -6,11 +6,13 @@
 #include "processor/EmraAudioProcessor.h"
 #include "processor/FactoryPresets.h"
 #include "processor/PresetFile.h"
+#include "support/MessagePump.h"
+#include "support/ParameterProbe.h"
+#include "support/XErrors.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -19,22 +21,11 @@
 #include <string>
 #include <vector>
 
-namespace juce::detail
-{
-// The framework's own message pump step (Linux); false when nothing is pending.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
+using support::deliverPendingMessages;
+using support::ignoreXErrorsLikeAHost;
 using soldra::engineOrderIds;
-
-void deliverPendingMessages()
-{
-    for (int i = 0; i < 100000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
-}
 
 // What the host hears of the parameters: gesture starts and value changes by host index.
 struct HostRecorder : juce::AudioProcessorListener
@@ -48,20 +39,6 @@ struct HostRecorder : juce::AudioProcessorListener
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override {}
     void clear() { gestures.clear(), values = 0; }
 };
-
-// The error box and the framework's own file dialog are real top-level windows. A host
-// owns the X error handler and keeps going on errors; the test binary has none, so Xlib's
-// default would end the run on the first one, and a bare Xvfb without a window manager
-// gives one (JUCE reads a window's WM_STATE, which only a window manager creates).
-void ignoreXErrorsLikeAHost()
-{
-    using Handler = int (*)(void*, void*);
-    static void* xlib = dlopen("libX11.so.6", RTLD_NOW);
-    if (xlib == nullptr)
-        return;
-    if (auto* setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetErrorHandler")))
-        setHandler([](void*, void*) { return 0; });
-}
 
 template <typename Type>
 std::vector<Type*> modalComponentsOfType()
@@ -142,19 +119,9 @@ protected:
     juce::ComboBox& box() { return panel().presetBox; }
     juce::ValueTree tree() { return processor->parameterState.state; }
 
-    float raw(const char* id) { return processor->parameterState.getRawParameterValue(id)->load(); }
-    void setFromHost(const char* id, float value)
-    {
-        auto* p = processor->parameterState.getParameter(id);
-        p->setValueNotifyingHost(p->convertTo0to1(value));
-    }
-    std::vector<float> allValues()
-    {
-        std::vector<float> values;
-        for (const char* id : engineOrderIds)
-            values.push_back(raw(id));
-        return values;
-    }
+    float raw(const char* id) { return probe::value(*processor, id); }
+    void setFromHost(const char* id, float value) { probe::set(*processor, id, value); }
+    std::vector<float> allValues() { return probe::allValues(*processor); }
 
     std::vector<int> engineOrderIndices()
     {

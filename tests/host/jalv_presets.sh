@@ -3,6 +3,7 @@
 # console's "presets" command list the same), and none without a name.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/scratch-host.bash"
+source "$(dirname "$0")/lib/servers.bash"
 for tool in jalv jackd jack_lsp; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
@@ -16,13 +17,10 @@ cleanup() {
 trap cleanup EXIT
 
 # A scratch home, and a JACK server of our own.
-export JACK_DEFAULT_SERVER="emra-presets-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="emra-presets-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 export TMPDIR="$work"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || fail "jackd did not start"
+start_jackd jackd_pid
 
 # jalv's console reads commands from standard input; it answers "presets" with one
 # "<URI> (label)" line per preset (line-buffered, so nothing is cut off when it quits).

@@ -5,6 +5,7 @@
 # state holds every parameter the session started with.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/scratch-host.bash"
+source "$(dirname "$0")/lib/servers.bash"
 seconds=${EMRA_JALV_SECONDS:-60}
 for tool in jalv.gtk3 Xvfb jackd jack_lsp jack_connect xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
@@ -24,18 +25,11 @@ scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 # The session starts from a state with every parameter off its default.
 "$EMRA_RENDER" -d 0.1 "${off_default_args[@]}" -S "$work/start" "$work/start.wav" 2>/dev/null || fail "initial state"
 
-exec 3<>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display" | tr -dc '0-9')"
-[ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+start_xvfb xvfb_pid 1920x1080x24
+pids+=("$xvfb_pid")
 
-export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || fail "jackd did not start"
+start_jackd jackd_pid
+pids+=("$jackd_pid")
 
 jalv.gtk3 -l "$work/start" "$URI" </dev/null >"$work/jalv.log" 2>&1 &
 jalv=$!

@@ -18,6 +18,7 @@ done
 
 work="$(mktemp -d)"
 source "$(dirname "$0")/lib/scratch-host.bash"
+source "$(dirname "$0")/lib/servers.bash"
 xvfb_pid="" jackd_pid="" jalv_pid=""
 cleanup() {
     for pid in "$jalv_pid" "$jackd_pid" "$xvfb_pid"; do
@@ -33,22 +34,9 @@ trap cleanup EXIT
 export JACK_DEFAULT_SERVER="emra-ui-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 
-# A virtual screen on a free display number.
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-display_number="$(head -n1 "$work/display" | tr -dc '0-9')"
-[ -n "$display_number" ] || { echo "jalv_ui: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$display_number"
-
-# A JACK server of our own, so no other server on the machine is touched.
-export JACK_NO_AUDIO_RESERVATION=1
-export JACK_NO_START_SERVER=1 # clients never start a server behind our back
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || { echo "jalv_ui: jackd did not start"; cat "$work/jackd.log"; exit 1; }
+# A virtual screen and a JACK server of our own.
+start_xvfb xvfb_pid 1920x1080x24
+start_jackd jackd_pid
 
 LV2_PATH="$(dirname "$EMRA_BUNDLE")" "$jalv_bin" "$uri" </dev/null >"$work/jalv.log" 2>&1 &
 jalv_pid=$!

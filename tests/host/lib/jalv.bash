@@ -16,6 +16,7 @@ done
 
 work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/scratch-host.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/servers.bash"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -25,22 +26,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export JACK_DEFAULT_SERVER="emra-$test_name-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="emra-$test_name-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 export LV2_PATH
 LV2_PATH=$(cd "$(dirname "$EMRA_BUNDLE")" && pwd)
 
-exec 3<>"$work/display"
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display" | tr -dc '0-9')"
-[ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+start_xvfb xvfb_pid 2560x1600x24
+pids+=("$xvfb_pid")
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || fail "jackd did not start"
+start_jackd jackd_pid
+pids+=("$jackd_pid")
 
 # Starts jalv.gtk3 with the given options; its output goes to $work/jalv.log.
 jalv=""

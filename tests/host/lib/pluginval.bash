@@ -6,6 +6,7 @@
 : "${EMRA_PLUGINVAL:?EMRA_PLUGINVAL must name the pluginval the build fixture makes}"
 : "${EMRA_PLUGINVAL_SOURCE:?EMRA_PLUGINVAL_SOURCE must name the folder of the pluginval build script}"
 : "${EMRA_JUCE_ROOT:?EMRA_JUCE_ROOT must name the JUCE tree the plug-in is built from}"
+source "$(dirname "${BASH_SOURCE[0]}")/servers.bash"
 
 # The scratch HOME and XDG folders of every process the validator tests start.
 use_scratch_home() {
@@ -18,15 +19,8 @@ use_scratch_home() {
 # A virtual screen on a free display number; stopped when the test ends.
 xvfb_pid=""
 start_private_display() {
-  exec 3<>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  local number
-  number=$(head -n1 "$work/display" | tr -dc '0-9')
-  [ -n "$number" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-  export DISPLAY=":$number"
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  start_xvfb xvfb_pid 1920x1080x24
 }
 
 # run_pluginval LOG ARGS...: runs the validator, its whole output in LOG; returns its status.

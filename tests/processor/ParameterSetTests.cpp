@@ -1,6 +1,7 @@
 // The 38 host parameters as the processor builds them: order, IDs, names, kinds,
 // ranges, intervals and defaults, and how the framework snaps values set on them.
 #include "processor/EmraAudioProcessor.h"
+#include "support/ParameterProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,6 @@ Kind kindOf(juce::AudioProcessorParameter* p)
     return f != nullptr && f->range.interval == 0.01f ? Kind::plain : Kind::ranged;
 }
 
-float rawValue(EmraAudioProcessor& p, const char* id)
-{
-    return p.parameterState.getRawParameterValue(id)->load();
-}
-
 void setNormalised(EmraAudioProcessor& p, const char* id, float normalised)
 {
     p.parameterState.getParameter(id)->setValueNotifyingHost(normalised);
@@ -106,8 +102,8 @@ TEST(ParameterSet, HostSeesThe38ParametersInTableOrderWithTheirRangesAndDefaults
         EXPECT_EQ(p->getLabel(), "");
         // A fresh instance holds the default, snapped by the framework to the interval
         // (the taps' k/7 land on the 0.001 grid: 0.143, 0.286, ...).
-        EXPECT_NEAR(rawValue(processor, e.id), e.defaultValue, 0.0005f);
-        EXPECT_FLOAT_EQ(range.snapToLegalValue(rawValue(processor, e.id)), rawValue(processor, e.id));
+        EXPECT_NEAR(probe::value(processor, e.id), e.defaultValue, 0.0005f);
+        EXPECT_FLOAT_EQ(range.snapToLegalValue(probe::value(processor, e.id)), probe::value(processor, e.id));
     }
     EXPECT_EQ(parameters[1]->getName(100), "Effect Mode");
     EXPECT_EQ(parameters[10]->getName(100), "BBD Stage");
@@ -168,6 +164,6 @@ TEST(ParameterSet, ValuesSetByTheHostSnapToTheIntervalAndClampToTheRange)
     {
         EmraAudioProcessor processor;
         setNormalised(processor, c.id, c.normalised);
-        EXPECT_FLOAT_EQ(rawValue(processor, c.id), c.expected) << c.id << " at " << c.normalised;
+        EXPECT_FLOAT_EQ(probe::value(processor, c.id), c.expected) << c.id << " at " << c.normalised;
     }
 }

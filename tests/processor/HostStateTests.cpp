@@ -2,7 +2,7 @@
 // leaving the current state untouched.
 #include "processor/EmraAudioProcessor.h"
 
-#include "ParameterProbe.h"
+#include "support/ParameterProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "processor/EmraAudioProcessor.h"
 #include "processor/FactoryPresets.h"
 
-#include "ParameterProbe.h"
+#include "support/ParameterProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // What the host asks the processor about itself: buses, tail, programs, MIDI, editor.
 #include "processor/EmraAudioProcessor.h"
+#include "support/ParameterProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -148,10 +149,7 @@ TEST(ProcessorShell, SyncedDelayFollowsTheHostTempoClampedTo1To999Bpm)
         if (c.hasPlayHead)
             processor.setPlayHead(&playHead);
         for (const auto& [id, value] : { std::pair { "range", 1.0f }, { "syncTime", 4.0f } })
-        {
-            auto* parameter = processor.parameterState.getParameter(id);
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        }
+            probe::set(processor, id, value);
         processor.prepareToPlay(48000, 64);
         juce::AudioBuffer<float> buffer(2, 64);
         buffer.clear();

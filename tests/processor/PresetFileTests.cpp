@@ -4,7 +4,7 @@
 #include "processor/FactoryPresets.h"
 #include "processor/PresetFile.h"
 
-#include "ParameterProbe.h"
+#include "support/ParameterProbe.h"
 
 #include <gtest/gtest.h>
 
