@@ -2,7 +2,8 @@
 # JUCE's VST3 client, whose SDK headers come with the module sources) and their shared-code
 # target EMRA, which the tests link instead of compiling the JUCE modules a second time.
 
-# Hosts key saved sessions by this URI: it never changes.
+# Hosts key saved sessions by this URI: it never changes. Written here only: the offline
+# host takes it as its default and the host tests get it as EMRA_URI.
 set(EMRA_URI "https://zumbrelix.audio/lv2/EmrA")
 
 juce_add_plugin(EMRA

@@ -10,7 +10,6 @@ case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}/
 source "$(dirname "$0")/lib/env.bash"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-uri=https://zumbrelix.audio/lv2/EmrA
 
 "$root/scripts/install-deps.sh"
 
@@ -33,7 +32,7 @@ esac
 # Proof, through the installed copy only.
 LV2_PATH=$(dirname "$bundle")
 export LV2_PATH
-info=$(lv2info "$uri")
+info=$(lv2info "$("$bindir/emra-render" --uri)")
 echo "URI:        $(head -1 <<<"$info")"
 echo "Name:       $(awk -F': *' '/^\tName:/ {print $2; exit}' <<<"$info")"
 echo "Parameters: $("$bindir/emra-render" --params | wc -l)"
