@@ -60,16 +60,16 @@ target_compile_definitions(EMRA
 target_link_libraries(EMRA
     PRIVATE
         soldra_engine
-        juce::juce_recommended_warning_flags
+        emra_warnings
     PUBLIC
         juce::juce_recommended_config_flags)
 target_link_libraries(EMRA PRIVATE juce::juce_gui_extra juce::juce_audio_processors)
 
 # Programs beside the plug-in (tests, benchmarks, fuzzers, the preset exporter) link its
 # shared code instead of compiling the JUCE modules again; the module headers and
-# settings come along with it.
+# settings come along with it, and the project's warnings.
 function(emra_use_plugin_code target)
-    target_link_libraries(${target} PRIVATE EMRA soldra_engine)
+    target_link_libraries(${target} PRIVATE EMRA soldra_engine emra_warnings)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:EMRA,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:EMRA,COMPILE_DEFINITIONS>)
 endfunction()
