@@ -23,7 +23,7 @@ juce_add_plugin(EMRA
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-# The factory presets (scripts/export-presets) go into every LV2 bundle built. This runs
+# The factory presets (tools/export-presets) go into every LV2 bundle built. This runs
 # after JUCE's manifest helper, a post-build step added above that writes manifest.ttl
 # afresh on every link, and adds the presets to it.
 add_custom_command(TARGET EMRA_LV2 POST_BUILD

@@ -40,7 +40,7 @@ fi
 source "$repo/scripts/lib/xvfb.bash"
 
 export LV2_PATH="$bundle:${LV2_PATH:-/usr/lib/lv2:/usr/local/lib/lv2}"
-emra=$("$build/scripts/lv2render/emra-render" --uri)
+emra=$("$build/tools/lv2render/emra-render" --uri)
 tubedelay='http://guitarix.sourceforge.net/plugins/gxtubedelay#tubedelay'
 chorus=http://calf.sourceforge.net/plugins/MultiChorus
 

@@ -22,7 +22,7 @@ vst3=$("$root/scripts/install-bundle.sh" "$build/EMRA_artefacts/Release/VST3/EMR
 echo "Installed $vst3"
 bindir="$HOME/.local/bin"
 mkdir -p "$bindir"
-install -m 755 "$build/scripts/lv2render/emra-render" "$bindir/emra-render"
+install -m 755 "$build/tools/lv2render/emra-render" "$bindir/emra-render"
 echo "Installed $bindir/emra-render (the offline renderer; see the README)"
 case ":$PATH:" in
   *":$bindir:"*) ;;

@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 export LV2_PATH="$build/EMRA_artefacts/Release/LV2"
 [ -d "$LV2_PATH/EMRA.lv2" ] || { echo "no EMRA.lv2 in $LV2_PATH: build first" >&2; exit 1; }
-uri=$("$build/scripts/lv2render/emra-render" --uri)
+uri=$("$build/tools/lv2render/emra-render" --uri)
 for tool in audacity Xvfb xdotool sox; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install audacity xvfb xdotool sox)" >&2; exit 1; }
 done
