@@ -2,7 +2,8 @@
 # JUCE's VST3 client, whose SDK headers come with the module sources) and their shared-code
 # target EMRA, which the tests link instead of compiling the JUCE modules a second time.
 
-# Hosts key saved sessions by this URI: it never changes.
+# Hosts key saved sessions by this URI: it never changes. Written here only: the offline
+# host takes it as its default and the host tests get it as EMRA_URI.
 set(EMRA_URI "https://zumbrelix.audio/lv2/EmrA")
 
 juce_add_plugin(EMRA
@@ -22,7 +23,7 @@ juce_add_plugin(EMRA
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-# The factory presets (scripts/export-presets) go into every LV2 bundle built. This runs
+# The factory presets (tools/export-presets) go into every LV2 bundle built. This runs
 # after JUCE's manifest helper, a post-build step added above that writes manifest.ttl
 # afresh on every link, and adds the presets to it.
 add_custom_command(TARGET EMRA_LV2 POST_BUILD
@@ -59,16 +60,16 @@ target_compile_definitions(EMRA
 target_link_libraries(EMRA
     PRIVATE
         soldra_engine
-        juce::juce_recommended_warning_flags
+        emra_warnings
     PUBLIC
         juce::juce_recommended_config_flags)
 target_link_libraries(EMRA PRIVATE juce::juce_gui_extra juce::juce_audio_processors)
 
 # Programs beside the plug-in (tests, benchmarks, fuzzers, the preset exporter) link its
 # shared code instead of compiling the JUCE modules again; the module headers and
-# settings come along with it.
+# settings come along with it, and the project's warnings.
 function(emra_use_plugin_code target)
-    target_link_libraries(${target} PRIVATE EMRA soldra_engine)
+    target_link_libraries(${target} PRIVATE EMRA soldra_engine emra_warnings)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:EMRA,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:EMRA,COMPILE_DEFINITIONS>)
 endfunction()

@@ -14,7 +14,9 @@ set -euo pipefail
 bundle=$(cd "$1" && pwd)
 mode=$2
 seconds=${3:-20}
-uri=https://zumbrelix.audio/lv2/EmrA
+# The plug-in's URI, as the bundle's manifest names it.
+uri=$(awk '/^<.*>$/ { subject = $0 } /^\ta lv2:Plugin/ { gsub(/[<>]/, "", subject); print subject; exit }' "$bundle/manifest.ttl")
+[ -n "$uri" ] || { echo "no plug-in in $bundle/manifest.ttl" >&2; exit 1; }
 
 work=$(mktemp -d)
 pids=()

@@ -25,7 +25,7 @@ bundle="$build/EMRA_artefacts/Release/LV2"
 [ -f "$bundle/EMRA.lv2/manifest.ttl" ] || { echo "no EMRA bundle in $bundle: build the EMRA_LV2 target first" >&2; exit 1; }
 
 "$repo/scripts/install-deps.sh" guitarix-lv2 calf-plugins
-cmake --build "$build" --target peerbench >/dev/null
+cmake --build "$build" --target peerbench emra-render >/dev/null
 
 mkdir -p "$work"
 # 60 s of 48 kHz stereo float: pink noise left, brown noise right.
@@ -40,7 +40,7 @@ fi
 source "$repo/scripts/lib/xvfb.bash"
 
 export LV2_PATH="$bundle:${LV2_PATH:-/usr/lib/lv2:/usr/local/lib/lv2}"
-emra=https://zumbrelix.audio/lv2/EmrA
+emra=$("$build/tools/lv2render/emra-render" --uri)
 tubedelay='http://guitarix.sourceforge.net/plugins/gxtubedelay#tubedelay'
 chorus=http://calf.sourceforge.net/plugins/MultiChorus
 

@@ -10,7 +10,6 @@ case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}/
 source "$(dirname "$0")/lib/env.bash"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-uri=https://zumbrelix.audio/lv2/EmrA
 
 "$root/scripts/install-deps.sh"
 
@@ -23,7 +22,7 @@ vst3=$("$root/scripts/install-bundle.sh" "$build/EMRA_artefacts/Release/VST3/EMR
 echo "Installed $vst3"
 bindir="$HOME/.local/bin"
 mkdir -p "$bindir"
-install -m 755 "$build/scripts/lv2render/emra-render" "$bindir/emra-render"
+install -m 755 "$build/tools/lv2render/emra-render" "$bindir/emra-render"
 echo "Installed $bindir/emra-render (the offline renderer; see the README)"
 case ":$PATH:" in
   *":$bindir:"*) ;;
@@ -33,7 +32,7 @@ esac
 # Proof, through the installed copy only.
 LV2_PATH=$(dirname "$bundle")
 export LV2_PATH
-info=$(lv2info "$uri")
+info=$(lv2info "$("$bindir/emra-render" --uri)")
 echo "URI:        $(head -1 <<<"$info")"
 echo "Name:       $(awk -F': *' '/^\tName:/ {print $2; exit}' <<<"$info")"
 echo "Parameters: $("$bindir/emra-render" --params | wc -l)"

@@ -8,7 +8,6 @@
 
 #include "editor/EditorGeometry.h"
 #include "editor/EmraPanel.h"
-#include "processor/EmraAudioProcessor.h"
 
 #include "style/Palette.h"
 #include "style/Readouts.h"

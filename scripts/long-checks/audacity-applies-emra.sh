@@ -11,6 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 export LV2_PATH="$build/EMRA_artefacts/Release/LV2"
 [ -d "$LV2_PATH/EMRA.lv2" ] || { echo "no EMRA.lv2 in $LV2_PATH: build first" >&2; exit 1; }
+uri=$("$build/tools/lv2render/emra-render" --uri)
 for tool in audacity Xvfb xdotool sox; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install audacity xvfb xdotool sox)" >&2; exit 1; }
 done
@@ -48,8 +49,8 @@ stop_audacity() { kill "$audacity_pid" 2>/dev/null || true; wait "$audacity_pid"
 registry="$XDG_CONFIG_HOME/audacity/pluginregistry.cfg"
 audacity >"$work/scan.log" 2>&1 &
 audacity_pid=$!
-for _ in $(seq 600); do grep -qs 'Path=https://zumbrelix.audio/lv2/EmrA' "$registry" && break; sleep 0.2; done
-grep -qs 'Path=https://zumbrelix.audio/lv2/EmrA' "$registry" || fail "Audacity did not register EMRA"
+for _ in $(seq 600); do grep -qsF "Path=$uri" "$registry" && break; sleep 0.2; done
+grep -qsF "Path=$uri" "$registry" || fail "Audacity did not register EMRA"
 sleep 2
 stop_audacity
 rm -rf "$TMPDIR"/* # the unsaved project of the stopped run, so no recovery box comes up

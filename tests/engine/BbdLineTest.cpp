@@ -90,7 +90,9 @@ TEST(BbdLine, ClockNoiseBounds)
             largest = std::max(largest, std::fabs(ringA[i] - ringB[i]));
         EXPECT_LE(largest, c.bound * 1.001f + 1e-7f) << c.amplitude;
         if (c.amplitude > 0.5f)
+        {
             EXPECT_GT(largest, c.bound * 0.3f);
+        }
     }
 }
 

@@ -77,7 +77,9 @@ void expectCloseToScalar(const Function& f, const std::vector<float>& in, const 
         else
             EXPECT_LE(ulps(got, want), 4) << "got " << got << ", scalar " << want;
         if (want == 0.0f)
+        {
             EXPECT_EQ(std::signbit(got), std::signbit(want)) << "the sign of zero";
+        }
     }
 }
 
@@ -123,7 +125,9 @@ TEST(VectorMath, WidestLanesMatchTheProcessor)
 #if defined(__x86_64__)
     EXPECT_EQ(widest == vec::LaneWidth::sixteen, (bool) __builtin_cpu_supports("avx512f"));
     if (! __builtin_cpu_supports("avx512f"))
+    {
         EXPECT_EQ(widest == vec::LaneWidth::eight, (bool) __builtin_cpu_supports("avx2"));
+    }
 #else
     EXPECT_EQ(widest, vec::LaneWidth::four);
 #endif

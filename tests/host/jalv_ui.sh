@@ -5,7 +5,7 @@
 set -euo pipefail
 
 : "${EMRA_BUNDLE:?EMRA_BUNDLE must name the built EMRA.lv2 folder}"
-uri="https://zumbrelix.audio/lv2/EmrA"
+uri="${EMRA_URI:?EMRA_URI must name the plug-in URI}"
 
 jalv_bin=""
 for candidate in jalv.gtk3 jalv.gtk jalv.qt5; do

@@ -82,9 +82,13 @@ TEST(HostStateRace, StateRestoredOnOneThreadWhilePresetsAreAppliedOnAnother)
     {
         factory::apply(processor.parameterState, 1 + round % factory::lastPreset);
         if (round % 10 == 3)
+        {
             EXPECT_TRUE(emra::loadPresetFile(processor.parameterState, presetFile).has_value());
+        }
         if (round % 10 == 6)
+        {
             EXPECT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile("saved")));
+        }
         if (round % 50 == 9)
             std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditorIfNeeded()).reset();
     }

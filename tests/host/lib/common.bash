@@ -5,7 +5,7 @@ set -euo pipefail
 : "${EMRA_RENDER:?EMRA_RENDER must name the emra-render host}"
 export LV2_PATH
 LV2_PATH=$(cd "$(dirname "$EMRA_BUNDLE")" && pwd)
-URI=https://zumbrelix.audio/lv2/EmrA
+URI=${EMRA_URI:?EMRA_URI must name the plug-in URI}
 DATA=$(cd "$(dirname "${BASH_SOURCE[0]}")/../data" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,7 +4,7 @@
 # Everything started here is stopped, and the scratch folder removed, on exit.
 set -euo pipefail
 : "${EMRA_BUNDLE:?EMRA_BUNDLE must name the built EMRA.lv2 folder}"
-URI=https://zumbrelix.audio/lv2/EmrA
+URI=${EMRA_URI:?EMRA_URI must name the plug-in URI}
 test_name=$(basename "$0" .sh)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

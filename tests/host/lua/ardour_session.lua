@@ -1,12 +1,13 @@
 -- Drives a headless Ardour session with EMRA on a stereo track. Run by ardour_session.sh
--- as `ardour7-lua this.lua`, with EMRA_STEP, EMRA_SESSION and EMRA_SET in the environment:
+-- as `ardour7-lua this.lua`, with EMRA_URI, EMRA_STEP, EMRA_SESSION and EMRA_SET in the
+-- environment:
 --   create: a new session, a stereo track with EMRA, the controls read, the EMRA_SET
 --           values (ID=VALUE ...) set through Ardour's controls, read again, saved;
 --   reload: the saved session loaded, the controls read, saved again.
 -- Every reading is printed as "control <when> ID=VALUE".
 
 local step, dir = os.getenv("EMRA_STEP"), os.getenv("EMRA_SESSION")
-local uri = "https://zumbrelix.audio/lv2/EmrA"
+local uri = assert(os.getenv("EMRA_URI"), "EMRA_URI must name the plug-in's URI")
 
 local function let_audio_run() ARDOUR.LuaAPI.usleep(400000) end
 

@@ -27,7 +27,11 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#define DEFAULT_URI "https://zumbrelix.audio/lv2/EmrA"
+/* The plug-in's URI, given by the build (the one place it is written). */
+#ifndef EMRA_URI
+#error "EMRA_URI must be defined"
+#endif
+#define DEFAULT_URI EMRA_URI
 #define MAX_SETS 256
 #define ATOM_CAPACITY 65536
 
@@ -85,6 +89,7 @@ static void usage(void)
 {
     puts("usage: emra-render [options] [INPUT.wav] OUTPUT.wav\n"
          "  -u URI           plug-in URI (default " DEFAULT_URI ")\n"
+         "  --uri            print the default plug-in URI and exit\n"
          "  -p ID=VALUE[@F]  set parameter ID (real units) at frame F (default 0); repeatable; an unknown\n"
          "                   ID or a value outside the parameter's range is an error\n"
          "  --clamp          move a -p value outside its parameter's range to the nearest end instead\n"
@@ -164,6 +169,7 @@ static int parse_options(int argc, char** argv, Options* o)
         const char* a = argv[i];
         const int hasValue = i + 1 < argc;
         if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) { usage(); exit(0); }
+        else if (strcmp(a, "--uri") == 0) { puts(DEFAULT_URI); exit(0); }
         else if (strcmp(a, "--params") == 0) o->printParams = 1;
         else if (strcmp(a, "--values") == 0) o->printValues = 1;
         else if (strcmp(a, "--no-cv-port") == 0) o->noCvPort = 1;
