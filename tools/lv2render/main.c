@@ -328,12 +328,16 @@ static float node_float(const LilvNode* n, float fallback)
 }
 
 /* A property's ID: its URI less the plug-in URI and the colon JUCE puts between them. */
-static const char* property_id(const Host* h, const LilvNode* property)
+static const char* id_of_uri(const Host* h, const char* uri)
 {
-    const char* uri = lilv_node_as_uri(property);
     const char* base = lilv_node_as_uri(lilv_plugin_get_uri(h->plugin));
     const size_t n = strlen(base);
     return (strncmp(uri, base, n) == 0 && uri[n] == ':') ? uri + n + 1 : uri;
+}
+
+static const char* property_id(const Host* h, const LilvNode* property)
+{
+    return id_of_uri(h, lilv_node_as_uri(property));
 }
 
 static void load_properties(Host* h)
@@ -586,11 +590,7 @@ static void read_reports(Host* h, const LV2_Atom_Sequence* seq)
         if (property == NULL || value == NULL || property->type != h->atomUrid)
             continue;
         const char* uri = unmap_uri(&h->urids, ((const LV2_Atom_URID*) property)->body);
-        const char* base = lilv_node_as_uri(lilv_plugin_get_uri(h->plugin));
-        const size_t n = strlen(base);
-        if (uri == NULL || strncmp(uri, base, n) != 0 || uri[n] != ':')
-            continue;
-        const long i = property_index(h, uri + n + 1);
+        const long i = uri != NULL ? property_index(h, id_of_uri(h, uri)) : -1;
         if (i < 0)
             continue;
         if (value->type == h->atomFloat)
