@@ -9,16 +9,13 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
   XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work"
 mkdir -p "$HOME"
 
+lua_lib=$(cd "$(dirname "$0")/lua" && pwd)/emra_track.lua
 for id in 1 17 25 152; do
   label=$(lv2info "$URI" | grep -o "[[:space:]]$(printf %03d "$id") .*" | sed 's/^[[:space:]]*//')
   [ -n "$label" ] || fail "lv2info lists no preset $id"
   cat >"$work/choose.lua" <<LUA
-AudioEngine:set_backend("None (Dummy)", "", "")
-assert(create_session(os.getenv("SESSION"), "emra", 48000), "no session")
-local track = Session:new_audio_track(2, 2, nil, 1, "fx", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
-local proc = ARDOUR.LuaAPI.new_plugin(Session, "$URI", ARDOUR.PluginType.LV2, "")
-assert(not proc:isnil(), "Ardour has no LV2 plug-in $URI")
-assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot add EMRA to the track")
+dofile("$lua_lib")
+local _, proc = new_session_with_emra(os.getenv("SESSION"), "$URI", ARDOUR.PluginType.LV2)
 local plug = proc:to_insert():plugin(0)
 local preset = plug:preset_by_label(os.getenv("LABEL"))
 assert(preset and preset.valid, "Ardour offers no preset " .. os.getenv("LABEL"))

@@ -25,13 +25,9 @@ grep -q 'name="EMRA" vendor="zumbrelix"' "$index" || fail "Ardour indexes anothe
 grep -q 'n_inputs="2" n_outputs="2" n_aux_inputs="1"' "$index" || fail "expected stereo in and out and one auxiliary input: $(cat "$index")"
 pass "Ardour's VST3 scanner loads EMRA.vst3: stereo in and out, one auxiliary input"
 
-cat >"$work/save.lua" <<'LUA'
-AudioEngine:set_backend("None (Dummy)", "", "")
-assert(create_session(os.getenv("SESSION"), "emra", 48000), "no session")
-local track = Session:new_audio_track(2, 2, nil, 1, "fx", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
-local proc = ARDOUR.LuaAPI.new_plugin(Session, "EMRA", ARDOUR.PluginType.VST3, "")
-assert(not proc:isnil(), "Ardour has no VST3 plug-in EMRA")
-assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot add EMRA to the track")
+cat >"$work/save.lua" <<LUA
+dofile("$(cd "$(dirname "$0")/lua" && pwd)/emra_track.lua")
+local _, proc = new_session_with_emra(os.getenv("SESSION"), "EMRA", ARDOUR.PluginType.VST3)
 local plug = proc:to_insert():plugin(0)
 for i = 0, 2 do
   local port = plug:describe_io_port(ARDOUR.DataType("audio"), true, i)

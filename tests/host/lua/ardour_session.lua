@@ -1,6 +1,6 @@
 -- Drives a headless Ardour session with EMRA on a stereo track. Run by ardour_session.sh
--- as `ardour7-lua this.lua`, with EMRA_URI, EMRA_STEP, EMRA_SESSION and EMRA_SET in the
--- environment:
+-- as `ardour7-lua this.lua`, with EMRA_URI, EMRA_STEP, EMRA_SESSION, EMRA_SET and
+-- EMRA_TRACK_LUA (the shared emra_track.lua) in the environment:
 --   create: a new session, a stereo track with EMRA, the controls read, the EMRA_SET
 --           values (ID=VALUE ...) set through Ardour's controls, read again, saved;
 --   reload: the saved session loaded, the controls read, saved again.
@@ -37,15 +37,10 @@ local function emra_insert(session)
   error("no EMRA on any track")
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
 local session
 if step == "create" then
-  session = create_session(dir, "emra", 48000)
-  assert(session, "no session created")
-  local track = session:new_audio_track(2, 2, nil, 1, "EMRA", -1, ARDOUR.TrackMode.Normal, true):front()
-  local plugin = ARDOUR.LuaAPI.new_plugin(session, uri, ARDOUR.PluginType.LV2, "")
-  assert(not plugin:isnil(), "EMRA not found")
-  assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "EMRA not added")
+  dofile(assert(os.getenv("EMRA_TRACK_LUA"), "EMRA_TRACK_LUA must name emra_track.lua"))
+  session = new_session_with_emra(dir, uri, ARDOUR.PluginType.LV2)
   let_audio_run()
   local insert = emra_insert(session)
   print_controls(insert, "fresh")
@@ -57,6 +52,7 @@ if step == "create" then
   let_audio_run()
   print_controls(insert, "set")
 else
+  AudioEngine:set_backend("None (Dummy)", "", "")
   session = load_session(dir, "emra")
   assert(session, "session not loaded")
   let_audio_run()
