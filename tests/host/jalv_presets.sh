@@ -8,19 +8,12 @@ for tool in jalv jackd jack_lsp; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-jackd_pid=""
-cleanup() {
-  [ -n "$jackd_pid" ] && { kill "$jackd_pid" 2>/dev/null || true; wait "$jackd_pid" 2>/dev/null || true; }
-  scratch_host_end
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # A scratch home, and a JACK server of our own.
 export JACK_DEFAULT_SERVER="emra-presets-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 export TMPDIR="$work"
 start_jackd jackd_pid
+pids+=("$jackd_pid")
 
 # jalv's console reads commands from standard input; it answers "presets" with one
 # "<URI> (label)" line per preset (line-buffered, so nothing is cut off when it quits).

@@ -11,14 +11,6 @@ for tool in jalv.gtk3 Xvfb jackd jack_lsp jack_connect xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  scratch_host_end
-  rm -rf "$work"
-}
-trap cleanup EXIT
 export JACK_DEFAULT_SERVER="emra-state-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 

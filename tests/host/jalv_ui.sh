@@ -19,27 +19,18 @@ done
 work="$(mktemp -d)"
 source "$(dirname "$0")/lib/scratch-host.bash"
 source "$(dirname "$0")/lib/servers.bash"
-xvfb_pid="" jackd_pid="" jalv_pid=""
-cleanup() {
-    for pid in "$jalv_pid" "$jackd_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    done
-    for pid in "$jalv_pid" "$jackd_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
-    done
-    scratch_host_end
-    rm -rf "$work"
-}
-trap cleanup EXIT
 export JACK_DEFAULT_SERVER="emra-ui-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 
 # A virtual screen and a JACK server of our own.
 start_xvfb xvfb_pid 1920x1080x24
+pids+=("$xvfb_pid")
 start_jackd jackd_pid
+pids+=("$jackd_pid")
 
 LV2_PATH="$(dirname "$EMRA_BUNDLE")" "$jalv_bin" "$uri" </dev/null >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
+pids+=("$jalv_pid")
 
 # The plug-in's embedded window: the deepest window of the panel's aspect ratio in the
 # host's window tree. xwininfo prints "WxH+relX+relY  +absX+absY".

@@ -17,14 +17,6 @@ done
 work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/scratch-host.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/servers.bash"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  scratch_host_end
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 export JACK_DEFAULT_SERVER="emra-$test_name-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"

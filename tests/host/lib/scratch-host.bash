@@ -4,11 +4,24 @@
 # JACK leaves a semaphore file in /dev/shm for each client it served, named after the
 # server, and creates its shared registry there when no server ran before.
 #
-#   scratch_host_begin WORK SERVER   before jackd and the host start (exports HOME, XDG_*)
+#   scratch_host_begin WORK SERVER   before jackd and the host start (exports HOME, XDG_*);
+#                                    on exit it stops every process listed in `pids`, waits
+#                                    for them, cleans up as scratch_host_end and removes WORK
 #   scratch_host_end                 after they have stopped
 
+pids=()
+scratch_host_stop() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  scratch_host_end
+  rm -rf "$scratch_host_work"
+}
+
 scratch_host_begin() {
+  scratch_host_work=$1
   scratch_host_server=$2
+  trap scratch_host_stop EXIT
   export HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" XDG_CACHE_HOME="$1/home/.cache"
   export XDG_DATA_HOME="$1/home/.local/share" XDG_STATE_HOME="$1/home/.local/state" XDG_RUNTIME_DIR="$1/run"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
