@@ -69,9 +69,6 @@ constexpr bool sameText(const char* a, const char* b)
     return *a == *b;
 }
 
-// Exactly equal, written without == so the framework's -Wfloat-equal stays quiet.
-constexpr bool sameValue(float a, float b) { return ! (a < b) && ! (b < a); }
-
 constexpr bool knobsFollowTheParameters()
 {
     for (int i = 0; i < numKnobs; ++i)
@@ -80,7 +77,7 @@ constexpr bool knobsFollowTheParameters()
         if (! sameText(knob.id, soldra::engineOrderIds[(size_t) i]))
             return false;
         for (const auto& p : soldra::parameterTable)
-            if (p.engineSlot == i && (! sameValue(p.minimum, knob.min) || ! sameValue(p.maximum, knob.max)))
+            if (p.engineSlot == i && (p.minimum != knob.min || p.maximum != knob.max))
                 return false;
     }
     return true;

@@ -31,8 +31,6 @@ struct ParamSnapshot
 
 // Moves a snapshot of the parameters toward the block's values. Its comparisons are exact
 // on purpose: a glide has settled when a step no longer changes a single bit.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wfloat-equal"
 class Glide
 {
 public:
@@ -94,6 +92,5 @@ private:
     bool isReady = false;
     bool isSettled = false;
 };
-#pragma GCC diagnostic pop
 
 } // namespace soldra

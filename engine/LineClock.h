@@ -15,8 +15,6 @@ namespace soldra
 {
 // Its comparisons are exact on purpose: a delay of exactly 0 is not set yet, and a clock
 // step of exactly 1 divides by nothing.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wfloat-equal"
 class LineClock
 {
 public:
@@ -107,6 +105,5 @@ private:
     float heldSample = 0.0f;
     float reconstruct = 0.0f;
 };
-#pragma GCC diagnostic pop
 
 } // namespace soldra
