@@ -46,34 +46,12 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
 {
     blockValues = values;
 
-    block.cvActive = cvPresence.beginBlock(io.cv, io.numSamples);
-    feed.cvConnected.store(block.cvActive);
+    const bool cvActive = cvPresence.beginBlock(io.cv, io.numSamples);
+    feed.cvConnected.store(cvActive);
 
-    block.bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
-    block.mode = (int) values.effectMode;
-    block.polarity = values.negative != 0.0f ? -1.0f : 1.0f;
-    block.stages = values.range != 0.0f ? 4096.0f : 1024.0f;
-    block.invertRight = values.phaseInvert != 0.0f && block.mode == 2;
-    block.tubePath = (int) values.tubePath;
-    block.filterPath = (int) values.filterPath;
-    block.cross = values.cross != 0.0f;
-    block.stagesRate = block.stages * sampleRate;
+    const float bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
+    block = BlockSwitches::from(values, sampleRate, bpm, cvActive);
     valves.place(block.tubePath);
-    if (block.mode == 1)
-    {
-        block.maxMs = 10.0f;
-        block.spanMs = 9.85f;
-    }
-    else if (values.range != 0.0f)
-    {
-        block.maxMs = 200.0f;
-        block.spanMs = 199.85f;
-    }
-    else
-    {
-        block.maxMs = 20.0f;
-        block.spanMs = 19.85f;
-    }
 
     modulation.startBlock(values, block.mode, block.bpm, block.cvActive, block.maxMs);
 

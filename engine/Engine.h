@@ -32,6 +32,7 @@
 // delay and clock), Feedback.cpp and Colour.cpp.
 
 #include "BbdRing.h"
+#include "BlockSwitches.h"
 #include "CvPresence.h"
 #include "EditorFeed.h"
 #include "EnsembleTaps.h"
@@ -122,22 +123,7 @@ public:
 
     CvPresence cvPresence;
 
-    // Block constants.
-    struct BlockConstants
-    {
-        int mode = 0;           // 0 delay, 1 flanger, 2 ensemble
-        float polarity = 1.0f;
-        float stages = 1024.0f;
-        bool invertRight = false;
-        int tubePath = 0;       // 0 both, 1 output only, 2 return only
-        int filterPath = 0;     // the same three placements
-        bool cross = false;     // feedback from the other channel
-        bool cvActive = false;  // "CV In" drives the modulation this block
-        float stagesRate = 0.0f; // stages x sample rate: the clock of a one-sample delay
-        float bpm = 120.0f;
-        float maxMs = 20.0f;    // the voicing's longest delay
-        float spanMs = 19.85f;  // maxMs - 0.15
-    } block;
+    BlockSwitches block; // set at each block's start
 
     // --- the control that joins the stages (public so tests can drive it) ---
 
