@@ -31,7 +31,7 @@ void Engine::lineControl(const ChannelModulation mods[2], SampleControl& s)
         const float target = ms * 0.001f * sampleRate;
 
         // Clock noise; it fades out on quiet signals (LineClock::sample).
-        s.noise[c] = random.next() * blockValues.imperfection * 0.0002f;
+        s.noise[c] = controlPass.random.next() * blockValues.imperfection * 0.0002f;
 
         // The delay glides and never jumps; its clock follows.
         s.delay[c] = ch.line.glideDelay(target);

@@ -32,7 +32,7 @@ void Engine::prepare(float newSampleRate)
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
     outputMix.prepare(newSampleRate);
-    modulation.prepare(newSampleRate);
+    controlPass.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
     {
@@ -53,7 +53,7 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     block = BlockSwitches::from(values, sampleRate, bpm, cvActive);
     valves.place(block.tubePath);
 
-    modulation.startBlock(values, block.mode, block.bpm, block.cvActive, block.maxMs);
+    controlPass.modulation.startBlock(values, block.mode, block.bpm, block.cvActive, block.maxMs);
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
     unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
@@ -68,7 +68,7 @@ float Engine::controlStep(float cv, SampleControl& s)
     ChannelModulation mods[2];
     for (int c = 0; c < 2; ++c)
         mods[c] = channelModulation(c, cv);
-    s.modValue = modulation.value();
+    s.modValue = controlPass.modulation.value();
 
     for (int c = 0; c < 2; ++c)
     {
@@ -103,17 +103,17 @@ float Engine::controlStep(float cv, SampleControl& s)
     if (block.mode != 2)
         return shortest;
 
-    if (tapsDeferred())
+    if (controlPass.tapsDeferred(stagedAudioAllowed))
     {
         s.lfoPhase[0] = mods[0].p;
         s.lfoPhase[1] = mods[1].p;
-        s.fastPhase = modulation.fast();
+        s.fastPhase = controlPass.modulation.fast();
         s.cvLevel = params.cvLevel;
     }
     else
     {
         float swing[2][ensemble::taps];
-        modulation.tapSwings(mods, swing);
+        controlPass.modulation.tapSwings(mods, swing);
         for (int c = 0; c < 2; ++c)
             for (int half = 0; half < 2; ++half)
                 s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
@@ -185,12 +185,12 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         {
             if (glide.step(params, blockValues))
                 unmodulated[0].valid = unmodulated[1].valid = false;
-            modulation.clockStep(params.modFreq, random);
+            controlPass.modulation.clockStep(params.modFreq, controlPass.random);
             delayMs = baseDelayMs();
-            shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
+            shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], controlPass.samples()[i]));
         }
-        if (block.mode == 2 && tapsDeferred())
-            deferredTapDelays(n);
+        if (block.mode == 2 && controlPass.tapsDeferred(stagedAudioAllowed))
+            controlPass.deferredTapDelays(n);
 
         StereoOut outs[chunkSize];
         if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
@@ -200,7 +200,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
             {
                 const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
                 const float driven[2] = { chunk.driven[0][i], chunk.driven[1][i] };
-                outs[i] = audioStep(in, driven, chunk.control[i]);
+                outs[i] = audioStep(in, driven, controlPass.samples()[i]);
             }
         writeOutputs(io, start, n, outs, feed);
     }
@@ -235,7 +235,7 @@ void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* 
         }
 
         feed.audioScope.push(written);
-        feed.modScope.push(chunk.control[i].modValue);
+        feed.modScope.push(controlPass.samples()[i].modValue);
     }
 }
 
@@ -277,7 +277,7 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
     const float envelopes = valves.envelopeInPath();
     feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
 
-    feed.modValue.store(modulation.value());
+    feed.modValue.store(controlPass.modulation.value());
 
     outputMix.endBlock();
 

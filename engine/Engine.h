@@ -33,6 +33,7 @@
 
 #include "BbdRing.h"
 #include "BlockSwitches.h"
+#include "ControlPass.h"
 #include "CvPresence.h"
 #include "EditorFeed.h"
 #include "EnsembleTaps.h"
@@ -74,25 +75,6 @@ struct ChannelState
     Memo colourCoefficient; // the colour filters' coefficient, by colour
 };
 
-// Everything of one sample that follows from the parameters, the modulation and the
-// random sequence alone, never from the audio: the control pass works it out for a whole
-// chunk before the chunk's audio runs.
-struct SampleControl
-{
-    float feedbackGain[2];
-    float g[2], h[2], b0[2]; // valve drive per channel
-    float colour[2];         // the colour filters' coefficient
-    float mixOffset[2];
-    float noise[2];          // clock noise before it fades on quiet signals
-    float clockA[2], clockStep[2];
-    float delay[2];          // the line's delay in samples
-    vec::Lanes tapDelays[2][2]; // ensemble: the six taps' delays (lanes 6 and 7 spare)
-    float lfoPhase[2], fastPhase, cvLevel; // what the ensemble's sine taps start from
-    ValveMix valve;
-    float width, dryWet, output;
-    float modValue;
-};
-
 class Engine
 {
 public:
@@ -106,8 +88,7 @@ public:
     BlockValues blockValues = BlockValues::defaults();
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults()); // the gliding values
     Glide glide;
-    Modulation modulation;
-    RandomSequence random;
+    ControlPass controlPass; // the modulation sources and the chunk's control
     InputStage inputStage;
     float delayMs = 0.0f; // the base delay before modulation
     ChannelState channels[2];
@@ -130,19 +111,13 @@ public:
     // Modulation.cpp
     ChannelModulation channelModulation(int c, float cv)
     {
-        return modulation.channel(c, cv, params.amount, params.cvLevel);
+        return controlPass.modulation.channel(c, cv, params.amount, params.cvLevel);
     }
-    float tapModulation(int k, const ChannelModulation& mod) const;
-    // The ensemble with the sine and no CV: the taps' phases, sines and swings depend on
-    // nothing but each sample's LFO phases, so the whole chunk's are worked out together.
-    bool tapsDeferred() const;
-    // Fills the tap delays of n samples of the chunk.
-    void deferredTapDelays(int n);
 
     // Feedback.cpp
     float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
 
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = ControlPass::chunkSize;
     static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
 
     // BbdLine.cpp
@@ -185,7 +160,6 @@ private:
         float dry[2][chunkSize];
         float driven[2][chunkSize];
         float cv[chunkSize];
-        SampleControl control[chunkSize];
         // The four valves' run over the chunk (stagedAudio).
         vec::Lanes valveIn[chunkSize], valveG[chunkSize], valveH[chunkSize], valveB0[chunkSize];
         ValveMix valveMix[chunkSize];
