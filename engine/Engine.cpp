@@ -53,72 +53,11 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     block = BlockSwitches::from(values, sampleRate, bpm, cvActive);
     valves.place(block.tubePath);
 
-    controlPass.modulation.startBlock(values, block.mode, block.bpm, block.cvActive, block.maxMs);
+    controlPass.startBlock(values, block);
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
-    unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 
     glide.startBlock(params, values);
-}
-
-// The control of a sample in the order of its random draws: the LFO's (clockStep, before
-// this) and then one clock-noise draw per channel, left first.
-float Engine::controlStep(float cv, SampleControl& s)
-{
-    ChannelModulation mods[2];
-    for (int c = 0; c < 2; ++c)
-        mods[c] = channelModulation(c, cv);
-    s.modValue = controlPass.modulation.value();
-
-    for (int c = 0; c < 2; ++c)
-    {
-        const ChannelModulation& m = mods[c];
-        const bool offsetsAtRest = m.driveOffset == 0.0f && m.feedbackOffset == 0.0f && m.colourOffset == 0.0f;
-        UnmodulatedControl& held = unmodulated[c];
-        if (! offsetsAtRest || ! held.valid)
-        {
-            const ValveDrive drive = ValveDrive::from(params.overdrive, m.driveOffset, params.bias);
-            held.g = drive.g;
-            held.h = drive.h;
-            held.b0 = drive.b0;
-            held.feedbackGain = feedbackAmount(m.feedbackOffset, drive);
-            held.colour = colourCoefficient(m.colourOffset, channels[c].colourCoefficient);
-            held.valid = offsetsAtRest;
-        }
-        s.g[c] = held.g;
-        s.h[c] = held.h;
-        s.b0[c] = held.b0;
-        s.feedbackGain[c] = held.feedbackGain;
-        s.colour[c] = held.colour;
-        s.mixOffset[c] = m.mix;
-    }
-    lineControl(mods, s);
-
-    s.valve = ValveMix { params.warmth, params.trim, params.tubeMix };
-    s.width = params.width;
-    s.dryWet = params.dryWet;
-    s.output = params.output;
-
-    const float shortest = std::min(s.delay[0], s.delay[1]);
-    if (block.mode != 2)
-        return shortest;
-
-    if (controlPass.tapsDeferred(stagedAudioAllowed))
-    {
-        s.lfoPhase[0] = mods[0].p;
-        s.lfoPhase[1] = mods[1].p;
-        s.fastPhase = controlPass.modulation.fast();
-        s.cvLevel = params.cvLevel;
-    }
-    else
-    {
-        float swing[2][ensemble::taps];
-        controlPass.modulation.tapSwings(mods, swing);
-        for (int c = 0; c < 2; ++c)
-            for (int half = 0; half < 2; ++half)
-                s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
-    }
-    return shortest - ensemble::reachBelowDelay(params.cvLevel, sampleRate);
 }
 
 float Engine::feedbackInput(int c, float driven, const SampleControl& s) const
@@ -180,17 +119,9 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         const int n = std::min(chunkSize, numSamples - start);
         readChunk(io, start, n);
 
-        float shortestDelay = 1e30f;
-        for (int i = 0; i < n; ++i)
-        {
-            if (glide.step(params, blockValues))
-                unmodulated[0].valid = unmodulated[1].valid = false;
-            controlPass.modulation.clockStep(params.modFreq, controlPass.random);
-            delayMs = baseDelayMs();
-            shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], controlPass.samples()[i]));
-        }
-        if (block.mode == 2 && controlPass.tapsDeferred(stagedAudioAllowed))
-            controlPass.deferredTapDelays(n);
+        const ControlInputs inputs { block, blockValues, glide, params, { &channels[0].line, &channels[1].line },
+                                     stagedAudioAllowed };
+        const float shortestDelay = controlPass.run(n, chunk.cv, inputs);
 
         StereoOut outs[chunkSize];
         if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
@@ -281,7 +212,7 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
 
     outputMix.endBlock();
 
-    feed.delayMs.store(delayMs);
+    feed.delayMs.store(controlPass.delayMs());
     feed.outputPeak.store(outputMix.peak());
     feed.correlation.store(outputMix.correlation());
     feed.sideAmount.store(outputMix.sideAmount());

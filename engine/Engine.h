@@ -36,11 +36,9 @@
 #include "ControlPass.h"
 #include "CvPresence.h"
 #include "EditorFeed.h"
-#include "EnsembleTaps.h"
 #include "Glide.h"
 #include "InputStage.h"
 #include "LineClock.h"
-#include "Memo.h"
 #include "Modulation.h"
 #include "OutputMix.h"
 #include "Parameters.h"
@@ -72,7 +70,6 @@ struct ChannelState
     LineClock line;
     BbdRing ring;
     WetPaths paths;
-    Memo colourCoefficient; // the colour filters' coefficient, by colour
 };
 
 class Engine
@@ -88,9 +85,8 @@ public:
     BlockValues blockValues = BlockValues::defaults();
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults()); // the gliding values
     Glide glide;
-    ControlPass controlPass; // the modulation sources and the chunk's control
+    ControlPass controlPass; // the modulation sources and every sample's SampleControl
     InputStage inputStage;
-    float delayMs = 0.0f; // the base delay before modulation
     ChannelState channels[2];
     ValveBank valves;
     OutputMix outputMix;
@@ -106,42 +102,20 @@ public:
 
     BlockSwitches block; // set at each block's start
 
-    // --- the control that joins the stages (public so tests can drive it) ---
-
-    // Modulation.cpp
-    ChannelModulation channelModulation(int c, float cv)
-    {
-        return controlPass.modulation.channel(c, cv, params.amount, params.cvLevel);
-    }
-
-    // Feedback.cpp
-    float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
+    // Channel c's modulation at the gliding parameters, "CV In" at cv.
+    ChannelModulation channelModulation(int c, float cv) { return controlPass.channelModulation(params, c, cv); }
 
     static constexpr int chunkSize = ControlPass::chunkSize;
     static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
 
-    // BbdLine.cpp
-    float baseDelayMs() const;
-    // The line's control for one sample: clock noise draws, delay glide and clock.
-    void lineControl(const ChannelModulation mods[2], SampleControl& s);
-    // The ensemble's six tap delays above the channel delay (Modulation::tapSwings).
-    vec::Lanes tapDelays(float delay, const float* tapSwing, int half) const;
-    // The line's tap after this sample's write, its pending values saturated first if the
-    // tap may reach them.
-    float lineOutput(ChannelState& ch, const SampleControl& s, int c);
-
-    // Colour.cpp
-    float colourCoefficient(float colourOffset) const;
-    // The same through the channel's memo of the last colour.
-    float colourCoefficient(float colourOffset, Memo& memo) const;
-
 private:
     void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
     void readChunk(const BlockIO& io, int start, int n);
-    // The control of one sample; returns a delay no tap of the sample reads below.
-    float controlStep(float cv, SampleControl& s);
     // The audio of one sample after its control.
     StereoOut audioStep(const float in[2], const float driven[2], const SampleControl& s);
+    // The line's tap after this sample's write, its pending values saturated first if the
+    // tap may reach them (BbdLine.cpp).
+    float lineOutput(ChannelState& ch, const SampleControl& s, int c);
     // The audio of a whole chunk stage by stage, when no tap reaches into the chunk's own
     // writes (StagedAudio.cpp): the same arithmetic as audioStep sample by sample.
     void stagedAudio(int n, StereoOut* outs);
@@ -167,18 +141,6 @@ private:
         vec::Lanes shaper[chunkSize * steps * 2], shaped[chunkSize * steps], atans[chunkSize * steps];
         vec::Lanes valveOut[chunkSize];
     } chunk;
-
-    // Results of costly functions of settled values (see Memo).
-    mutable Memo delayCurve, colourCoefficientMemo;
-
-    // A channel's drive, feedback gain and colour while no modulation offsets them: they
-    // follow from the parameters alone, so they hold until a parameter or a block's
-    // switches move.
-    struct UnmodulatedControl
-    {
-        bool valid = false;
-        float g = 0.0f, h = 0.0f, b0 = 0.0f, feedbackGain = 0.0f, colour = 0.0f;
-    } unmodulated[2];
 };
 
 } // namespace soldra
