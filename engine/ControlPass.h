@@ -1,7 +1,10 @@
 #pragma once
 // The control pass: everything of a chunk's samples that follows from the parameters, the
 // modulation and the random sequence alone, never from the audio, worked out before the
-// chunk's audio runs. It owns the modulation sources it clocks and the chunk's control.
+// chunk's audio runs. It owns the modulation sources it clocks, the base delay, the memos
+// of its costly functions, the drive, feedback and colour cache and the chunk's control;
+// per chunk it reads the block's switches and values and moves the parameters' glide and
+// the lines' delay glide and clock (ControlInputs).
 
 #include "BlockSwitches.h"
 #include "EnsembleTaps.h"

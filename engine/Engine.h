@@ -2,34 +2,41 @@
 // soldra::Engine: the effect's signal engine. Plain C++, no framework; the processor holds
 // one by value, calls prepare() when the rate changes and process() once per host block.
 //
-// The engine is a thin façade over small stage classes, each owning its state and handed
-// what it reads (parameters, the block's switches, the lane width) per call:
-//   Glide (Glide.h)             the smoothed parameters' glide toward the block's values
-//   Modulation, RandomSequence  LFO, fast oscillator, random steps, "CV In", routing
-//   InputStage                  input level, drive and darkening in front of the line
-//   LineClock                   the delay's glide, the clock it sets, the clocked sampling
-//   BbdRing                     the line's memory: writes, pending saturation, taps
-//   ValveBank                   the four valves: return and output valve of each channel
-//   WetPaths, OutputMix         return and output paths; width, mix, limiter, statistics
-// The engine keeps the block's switches, the chunk's buffers and the control that joins
-// the stages: valve drive, feedback gain, colour and the ensemble's tap delays.
+// The engine is a thin façade over small classes, each owning its state and handed what it
+// reads per call:
+//   BlockSwitches (BlockSwitches.h)  the block's voicing, range, paths and tempo, from the
+//                                    block's values, the rate, the host tempo and "CV In"
+//   Glide (Glide.h)                  glides the smoothed parameters toward the block's values
+//   ControlPass (ControlPass.h)      the control of every sample, from the switches, the
+//                                    gliding parameters and the block's values; it owns the
+//                                    modulation sources (Modulation, RandomSequence) and
+//                                    steps the glide and the line clocks' delay glide
+//   InputStage                       input level, drive and darkening, from the dry input
+//                                    and the input level's glide
+//   LineClock                        the delay's glide, the clock it sets, the clocked sampling
+//   BbdRing                          the line's memory: writes, pending saturation, taps
+//   ValveBank                        the four valves: return and output valve of each channel
+//   WetPaths, OutputMix              return and output paths; width, mix, limiter, statistics
+// The audio-side stages read only each sample's SampleControl, the switches and the lane
+// width. The engine keeps the switches, the chunk's audio buffers and the meters.
 //
 // process() runs the block in chunks of up to chunkSize samples, each in three passes:
 // - the input pass guards, clamps and meters the chunk's input and CV and runs the input
 //   stage (drive and darkening), which hears the input alone, never the feedback;
-// - the control pass works out every sample's SampleControl from the parameters, the
-//   modulation and the random sequence alone, never from the audio: parameter glide,
-//   modulation clocks and routing, valve drive, feedback gain, colour, the line's delay
-//   glide and clock, and (ensemble) the six tap delays;
+// - the control pass (ControlPass::run) works out every sample's SampleControl from the
+//   parameters, the modulation and the random sequence alone, never from the audio:
+//   parameter glide, modulation clocks and routing, valve drive, feedback gain, colour,
+//   the line's delay glide and clock, and (ensemble) the six tap delays, with the sine and
+//   no CV a whole chunk's at a time;
 // - the audio pass then runs the line, the valves, the return and output paths and the
 //   mix. Where no tap of the chunk reaches the chunk's own writes (tapClearsNewest), it
 //   runs stage by stage, each stage over the whole chunk (StagedAudio.cpp); otherwise
 //   sample by sample (audioStep), each sample's taps hearing the samples just written.
 //   Both schedules compute every value by the same expressions, so the same bits.
 // The two channels meet only through the previous sample's returns (cross feedback).
-// Engine.cpp holds the passes, StagedAudio.cpp the stage-by-stage schedule; the control
-// the engine works out lives in Modulation.cpp (ensemble taps), BbdLine.cpp (the line's
-// delay and clock), Feedback.cpp and Colour.cpp.
+// Engine.cpp holds the input pass and the sample-by-sample schedule, BbdLine.cpp its line
+// taps, StagedAudio.cpp the stage-by-stage schedule; ControlPass.cpp the control pass,
+// Modulation.cpp the modulation sources and the ensemble's chunked tap delays.
 
 #include "BbdRing.h"
 #include "BlockSwitches.h"
