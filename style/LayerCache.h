@@ -1,5 +1,5 @@
 #pragma once
-// A picture of a layer that never changes, drawn once at the scale it is shown at and then
+// A picture of an opaque layer that never changes, drawn once at the scale it is shown at and then
 // copied. A new scale (the window was resized) draws it again.
 
 #include <juce_graphics/juce_graphics.h>
@@ -20,7 +20,8 @@ public:
         const int h = std::max(1, juce::roundToInt((float) height * scale));
         if (image.getWidth() != w || image.getHeight() != h)
         {
-            image = juce::Image(juce::Image::ARGB, w, h, true);
+            // The layer covers everything under it: a picture without alpha is copied, not blended.
+            image = juce::Image(juce::Image::RGB, w, h, true);
             juce::Graphics layer(image);
             layer.addTransform(juce::AffineTransform::scale((float) w / (float) width, (float) h / (float) height));
             paintLayer(layer);
