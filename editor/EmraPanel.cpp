@@ -340,5 +340,7 @@ void EmraPanel::setLayerCaching(bool on)
 {
     layerCaching = on;
     staticFace.clear();
+    for (auto& picture : partPictures)
+        picture.clear();
     repaint();
 }

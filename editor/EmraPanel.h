@@ -104,6 +104,7 @@ private:
 
     emra::TickClock tickClock { 40.0 };
     emra::LayerCache staticFace;
+    std::array<emra::LayerCache::Part, emra::numLiveParts> partPictures;
     bool layerCaching = true;
     // The look the last tick asked to be on screen, and the parts a paint has since drawn
     // with a newer look (the next tick draws them again whole).

@@ -19,16 +19,13 @@ uri=$(awk '/^<.*>$/ { subject = $0 } /^\ta lv2:Plugin/ { gsub(/[<>]/, "", subjec
 [ -n "$uri" ] || { echo "no plug-in in $bundle/manifest.ttl" >&2; exit 1; }
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_RUNTIME_DIR="$work/run" LV2_PATH=$(dirname "$bundle")
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export JACK_DEFAULT_SERVER="emra-cpu-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+# A scratch HOME and XDG folders; on exit the processes in `pids` stop, and the folder jalv
+# makes in /tmp and JACK's semaphores of this server go with the scratch folder.
+source "$(dirname "$0")/../tests/host/lib/scratch-host.bash"
+scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
+export LV2_PATH
+LV2_PATH=$(dirname "$bundle")
 
 if [ "$mode" != none ]; then
   exec 3<>"$work/display"
@@ -38,7 +35,6 @@ if [ "$mode" != none ]; then
   export DISPLAY=":$(head -n1 "$work/display" | tr -dc '0-9')"
 fi
 
-export JACK_DEFAULT_SERVER="emra-cpu-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done

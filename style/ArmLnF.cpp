@@ -139,6 +139,11 @@ void ArmLnF::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int he
     const float R = 0.49f * side;
     const float pointerAngle = startAngle + sliderPos * (endAngle - startAngle);
 
+    // Everything below lies within the scale's circle; a repaint of a neighbour that only
+    // touches the slider's empty corners draws nothing here.
+    if (! g.clipRegionIntersects(juce::Rectangle<float>(cx - R, cy - R, 2.0f * R, 2.0f * R).expanded(2.0f).getSmallestIntegerContainer()))
+        return;
+
     // Scale: 21 ticks, every fifth one longer and heavier. A disabled knob (one that only
     // presets move) is dimmed and does not light up under the mouse.
     const bool enabled = slider.isEnabled();

@@ -9,6 +9,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <optional>
 
 namespace emra
 {
@@ -49,6 +50,10 @@ void drawStaticFace(juce::Graphics& g);
 // One live part over the static face.
 void drawLivePart(juce::Graphics& g, LivePart part, const LiveLook& look);
 
-// The live parts over the static face; parts outside the clip are skipped.
-void drawLiveFace(juce::Graphics& g, const LiveLook& look);
+// For a part that shows only words (or a word chosen by a switch), what they are: the part
+// is kept as a picture until they change. None for the parts drawn in colours and shapes.
+std::optional<juce::String> pictureKey(LivePart part, const LiveLook& look);
+
+// The valve's reflections where they lie outside its live part, on the static glass.
+void drawReflectionsBeyondTheValvePart(juce::Graphics& g);
 } // namespace emra

@@ -319,20 +319,21 @@ void drawLivePart(juce::Graphics& g, LivePart part, const LiveLook& look)
     }
 }
 
-void drawLiveFace(juce::Graphics& g, const LiveLook& look)
+std::optional<juce::String> pictureKey(LivePart part, const LiveLook& look)
 {
-    // Each part is drawn clipped to its own area: a single rectangle of clip makes each fill
-    // far cheaper than the whole list of invalidated areas would.
-    for (int p = 0; p < numLiveParts; ++p)
+    switch (part)
     {
-        const auto area = livePartArea((LivePart) p);
-        if (! g.clipRegionIntersects(area))
-            continue;
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(area);
-        drawLivePart(g, (LivePart) p, look);
+        case LivePart::stageLabel:  return juce::String((int) look.longStages);
+        case LivePart::signalPath:  return look.outputPath + "\n" + look.returnPath;
+        case LivePart::correlationSide: return look.correlationSide;
+        case LivePart::sourceDelay: return look.sourceDelay;
+        case LivePart::modLabel:    return juce::String((int) look.cvConnected);
+        default:                    return std::nullopt;
     }
-    // Above the glow the reflections lie on the static glass (over it, the valve part drew them).
+}
+
+void drawReflectionsBeyondTheValvePart(juce::Graphics& g)
+{
     if (g.clipRegionIntersects(reflectionArea))
     {
         juce::Graphics::ScopedSaveState saved(g);
@@ -344,35 +345,46 @@ void drawLiveFace(juce::Graphics& g, const LiveLook& look)
 
 void EmraPanel::paint(juce::Graphics& g)
 {
-    auto drawStatic = [&] {
+    const auto paintStatic = [](juce::Graphics& layer) { emra::drawStaticFace(layer); };
+    const auto drawStatic = [&] {
         if (layerCaching)
-            staticFace.draw(g, emra::designWidth, emra::designHeight, [](juce::Graphics& layer) { emra::drawStaticFace(layer); });
+            staticFace.draw(g, emra::designWidth, emra::designHeight, paintStatic);
         else
             emra::drawStaticFace(g);
     };
 
     // Drawn from the feed as it is now; a part drawn with a look other than the one the last
     // tick asked for may be on screen only in part, so the next tick draws it again whole.
+    // A tick's repaint covers live parts only, each drawn over the static face under it; any
+    // other paint draws the whole static face first.
     const auto look = readLook();
-    if (onlyLivePartsIn(g))
+    const bool onlyLiveParts = onlyLivePartsIn(g);
+    if (! onlyLiveParts)
+        drawStatic();
+
+    // Part by part, each under a clip of one rectangle: that makes each fill far cheaper than
+    // the whole list of invalidated areas would. A part that shows only words is copied from
+    // its picture while the words stay the same.
+    for (int p = 0; p < emra::numLiveParts; ++p)
     {
-        // A tick's repaint: part by part, each under a clip of one rectangle.
-        for (int p = 0; p < emra::numLiveParts; ++p)
+        const auto part = (emra::LivePart) p;
+        const auto area = emra::livePartArea(part);
+        if (! g.clipRegionIntersects(area))
+            continue;
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(area);
+        const auto drawPart = [&](juce::Graphics& over) { emra::drawLivePart(over, part, look); };
+        if (const auto key = emra::pictureKey(part, look); key && layerCaching)
+            partPictures[(size_t) p].draw(g, staticFace, emra::designWidth, emra::designHeight, area, *key, paintStatic, drawPart);
+        else
         {
-            const auto area = emra::livePartArea((emra::LivePart) p);
-            if (! g.clipRegionIntersects(area))
-                continue;
-            juce::Graphics::ScopedSaveState saved(g);
-            g.reduceClipRegion(area);
-            drawStatic();
-            emra::drawLivePart(g, (emra::LivePart) p, look);
+            if (onlyLiveParts)
+                drawStatic();
+            drawPart(g);
         }
     }
-    else
-    {
-        drawStatic();
-        emra::drawLiveFace(g, look);
-    }
+    if (! onlyLiveParts)
+        emra::drawReflectionsBeyondTheValvePart(g);
 
     for (int p = 0; p < emra::numLiveParts; ++p)
     {

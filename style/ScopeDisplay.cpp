@@ -48,9 +48,12 @@ void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verti
 {
     StripSpace strip(g, verticalOffset);
 
-    // Full scale spans the grid's height: 15 px either side of the centre line.
+    // Full scale spans the grid's height: 15 px either side of the centre line. Each column's
+    // stroke is 1.05 px wide with butt ends, which is a rectangle: filled as one, without the
+    // stroker's work.
+    constexpr float halfWidth = 0.525f;
     juce::Path envelope, centre;
-    envelope.preallocateSpace(256 * 6);
+    envelope.preallocateSpace(256 * 16);
     centre.preallocateSpace(256 * 3);
     for (int k = 0; k < (int) columns.size(); ++k)
     {
@@ -59,8 +62,11 @@ void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verti
         const float yLo = 26.0f - 15.0f * column.minimum;
         const float yHi = 26.0f - 15.0f * column.maximum;
         const float yMid = (yLo + yHi) * 0.5f;
-        envelope.startNewSubPath(x, yLo);
-        envelope.lineTo(x, yHi);
+        envelope.startNewSubPath(x - halfWidth, yLo);
+        envelope.lineTo(x + halfWidth, yLo);
+        envelope.lineTo(x + halfWidth, yHi);
+        envelope.lineTo(x - halfWidth, yHi);
+        envelope.closeSubPath();
         if (k == 0)
             centre.startNewSubPath(x, yMid);
         else
@@ -68,7 +74,7 @@ void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verti
     }
 
     g.setColour(colour.withAlpha(0.8f));
-    g.strokePath(envelope, juce::PathStrokeType(1.05f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath(envelope);
     g.setColour(colour);
     g.strokePath(centre, juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }

@@ -55,7 +55,11 @@ cat >"$XDG_CONFIG_HOME/ardour7/config" <<'XML'
 </Ardour>
 XML
 
-EMRA_STEP=create EMRA_SESSION="$work/session" EMRA_SET="" \
+# The plug-in's URI, as the bundle's manifest names it.
+EMRA_URI=$(awk '/^<.*>$/ { subject = $0 } /^\ta lv2:Plugin/ { gsub(/[<>]/, "", subject); print subject; exit }' \
+  "$LV2_PATH/EMRA.lv2/manifest.ttl")
+export EMRA_URI
+EMRA_STEP=create EMRA_SESSION="$work/session" EMRA_SET="" EMRA_TRACK_LUA="$root/tests/host/lua/emra_track.lua" \
   timeout 120 ardour7-lua "$root/tests/host/lua/ardour_session.lua" >"$work/create.log" 2>&1 \
   || { cat "$work/create.log" >&2; fail "the session could not be created"; }
 

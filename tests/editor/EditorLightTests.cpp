@@ -2,9 +2,11 @@
 // the pixels of a fresh drawing, and the tick clock keeps 25 ticks a second however often it
 // is asked.
 #include "editor/EmraAudioProcessorEditor.h"
+#include "editor/KnobTable.h"
 #include "editor/TickClock.h"
 #include "processor/EmraAudioProcessor.h"
 #include "style/ArmLnF.h"
+#include "style/LiveFace.h"
 #include "style/Palette.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,67 @@ TEST(CachedLayersLetterboxed, ShowTheDesignSizePanelPixelForPixel)
         image->clear({ 1272, 762, 18, 18 });
     EXPECT_EQ(largestDifference(design, wide), 0);
 }
+
+class TickRepaint : public ::testing::TestWithParam<ScaleCase> {};
+
+// A tick's repaint of the live parts, over a window painted with other values, gives the
+// pixels of a fresh drawing of the new values: the words' pictures follow their words.
+TEST_P(TickRepaint, PaintsLikeAFreshDrawing)
+{
+    const auto c = GetParam();
+    EmraAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    auto& feed = processor.feed;
+    feed.correlation.store(0.25f);
+    feed.delayMs.store(3.5f);
+    EmraAudioProcessorEditor editor(processor);
+    editor.setSize(c.width, c.height);
+    const auto area = editor.getLocalBounds();
+    auto shown = editor.createComponentSnapshot(area);
+
+    // New words in every part that shows words, new colours and traces everywhere else.
+    feed.correlation.store(-0.5f);
+    feed.sideAmount.store(0.4f);
+    feed.delayMs.store(12.25f);
+    feed.cvConnected.store(true);
+    feed.glow.store(0.7f);
+    feed.modValue.store(0.4f);
+    for (auto& m : feed.meters)
+        m.store(0.3f);
+    feed.outputPeak.store(0.6f);
+    for (int i = 0; i < 300; ++i)
+    {
+        feed.audioScope.push(0.8f * std::sin(0.2f * (float) i));
+        feed.modScope.push(std::sin(0.03f * (float) i));
+    }
+    editor.panel.set("tubePath", 2.0f);
+    editor.panel.set("range", 1.0f);
+    editor.panel.tick();
+    auto repaint = [&](const juce::RectangleList<int>& panelAreas) {
+        juce::RectangleList<int> areas;
+        for (const auto& r : panelAreas)
+            areas.add(editor.getLocalArea(&editor.panel, r));
+        juce::Graphics g(shown);
+        g.reduceClipRegion(areas);
+        editor.paintEntireComponent(g, true);
+    };
+    juce::RectangleList<int> live;
+    for (int p = 0; p < emra::numLiveParts; ++p)
+        live.add(emra::livePartArea((emra::LivePart) p));
+    repaint(live);
+    // The two controls of the parameters set repaint themselves.
+    for (size_t k = 0; k < emra::knobTable.size(); ++k)
+        if (juce::String(emra::knobTable[k].id) == "tubePath")
+            repaint(editor.panel.knobs[k]->slider.getBounds());
+    repaint(editor.panel.stagesButton.getBounds());
+
+    editor.panel.setLayerCaching(false);
+    const auto fresh = editor.createComponentSnapshot(area);
+    EXPECT_LE(largestDifference(fresh, shown), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TickRepaint,
+                         ::testing::Values(ScaleCase { 1290, 780, 0 }, ScaleCase { 1935, 1170, 1 }, ScaleCase { 645, 390, 1 }));
 
 struct ClockCase
 {

@@ -106,4 +106,33 @@ TEST(EditorStyle, KnobPointerSweepsFromLowerLeftToLowerRight)
     EXPECT_TRUE(near(high, 52.0f + d, 52.0f + d));
     EXPECT_FALSE(near(high, 52.0f - d, 52.0f + d));
 }
+// A knob skips its drawing when the clip misses the square around its scale's circle (a
+// neighbour's repaint touching only the slider's corners), so nothing it draws may lie outside.
+TEST(EditorStyle, KnobDrawsOnlyWithinTheSquareAroundItsScale)
+{
+    ArmLnF lnf;
+    const float start = 1.25f * juce::MathConstants<float>::pi, end = 2.75f * juce::MathConstants<float>::pi;
+    for (const auto size : { juce::Point<int>(122, 88), juce::Point<int>(206, 75), juce::Point<int>(77, 80), juce::Point<int>(103, 70) })
+        for (const bool enabled : { true, false })
+            for (const float pos : { 0.0f, 0.37f, 1.0f })
+            {
+                SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << (enabled ? "" : " disabled") << " at " << pos);
+                juce::Slider slider;
+                slider.setEnabled(enabled);
+                juce::Image image(juce::Image::ARGB, size.x + 20, size.y + 20, true);
+                {
+                    juce::Graphics g(image);
+                    lnf.drawRotarySlider(g, 10, 10, size.x, size.y, pos, start, end, slider);
+                }
+                const float side = (float) std::min(size.x, size.y) - 4.0f, radius = 0.49f * side + 2.0f;
+                const float cx = 10.0f + 0.5f * (float) size.x, cy = 10.0f + 0.5f * (float) size.y;
+                int outside = 0, inside = 0;
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        if (image.getPixelAt(x, y).getAlpha() > 0)
+                            ++(std::abs((float) x + 0.5f - cx) > radius || std::abs((float) y + 0.5f - cy) > radius ? outside : inside);
+                EXPECT_EQ(outside, 0);
+                EXPECT_GT(inside, 0);
+            }
+}
 } // namespace
