@@ -135,7 +135,7 @@ float Engine::controlStep(float cv, SampleControl& s)
     else
     {
         float swing[2][ensemble::taps];
-        modulation.tapSwings(mods, swing);
+        modulation.tapSwings(mods, swing, laneWidth);
         for (int c = 0; c < 2; ++c)
             for (int half = 0; half < 2; ++half)
                 s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
@@ -202,12 +202,17 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         const int n = std::min(chunkSize, numSamples - start);
         readChunk(io, start, n);
 
+        // The modulation's clocks and sines at the rate knob's glide, a chunk ahead.
+        float modFreq[chunkSize];
+        glide.ahead(params.modFreq, blockValues.modFreq, n, modFreq);
+        modulation.clockChunk(modFreq, n, laneWidth);
+
         float shortestDelay = 1e30f;
         for (int i = 0; i < n; ++i)
         {
             if (glide.step(params, blockValues))
                 unmodulated[0].valid = unmodulated[1].valid = false;
-            modulation.clockStep(params.modFreq, random);
+            modulation.clockStep(i, random);
             delayMs = baseDelayMs();
             shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
         }

@@ -158,6 +158,7 @@ public:
 
     static constexpr int chunkSize = 64;
     static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
+    static_assert(chunkSize <= Modulation::chunkSize, "the modulation looks a whole chunk ahead");
 
     // BbdLine.cpp
     float baseDelayMs() const;

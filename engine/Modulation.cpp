@@ -19,7 +19,14 @@ constexpr float twoPi = 6.28318530718f;
 // instruction, so std::floor is a library call.
 float frac(float x) { return vec::frac(vec::Lanes { x, x, x, x })[0]; }
 
-float sine(float x) { return std::sin(x); }
+// The sines of arguments[0..n) into sines, through whole passes of the widest form (the
+// arguments padded with zeros up to there), so each value's sine is the same whatever n.
+void sines(float* arguments, float* sines, int n, vec::LaneWidth width)
+{
+    const int padded = vec::wholePasses(n);
+    std::fill(arguments + n, arguments + padded, 0.0f);
+    vec::sinWide(arguments, sines, padded, width);
+}
 } // namespace
 
 void Modulation::startBlock(const BlockValues& values, int mode, float bpm, bool cvActive, float maxMs)
@@ -39,21 +46,55 @@ void Modulation::startBlock(const BlockValues& values, int mode, float bpm, bool
         block.offsets[k] = values[slot::offset1 + k];
 }
 
-void Modulation::clockStep(float modFreq, RandomSequence& random)
+void Modulation::clockChunk(const float* modFreq, int n, vec::LaneWidth width)
 {
-    float rate = block.sync != 0.0f
-                     ? syncRate(block.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
-                     : 0.1f * freeRate(modFreq, [](float x) { return std::pow(300.0f, x); });
-    rate = std::clamp(rate, 0.1f, 30.0f);
-
-    lfoPhase += rate / sampleRate;
-    if (lfoPhase >= 1.0f)
+    float phase = lfoPhase, fast = fastPhase;
+    for (int i = 0; i < n; ++i)
     {
-        lfoPhase -= 1.0f;
+        float rate = block.sync != 0.0f
+                         ? syncRate(block.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
+                         : 0.1f * freeRate(modFreq[i], [](float x) { return std::pow(300.0f, x); });
+        rate = std::clamp(rate, 0.1f, 30.0f);
+
+        phase += rate / sampleRate;
+        ahead.wraps[i] = phase >= 1.0f;
+        if (ahead.wraps[i])
+            phase -= 1.0f;
+        fast = frac(fast + block.fastStep);
+        ahead.lfoPhase[i] = phase;
+        ahead.fastPhase[i] = fast;
+    }
+
+    if (block.cvActive)
+        return; // "CV In" takes the place of every sine
+
+    alignas(64) float arguments[chunkSize];
+    if (sineShape())
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < n; ++i)
+                arguments[i] = twoPi * frac(block.phase + ahead.lfoPhase[i] + (float) c * block.stereo);
+            sines(arguments, ahead.lfoSine[c], n, width);
+        }
+    if (block.cvSource == 0 || block.cvSource == 2)
+    {
+        const float turn = block.cvSource == 0 ? twoPi : twoPi * 0.1f; // the drift turns ten times slower
+        for (int i = 0; i < n; ++i)
+            arguments[i] = turn * ahead.fastPhase[i];
+        sines(arguments, ahead.sourceSine, n, width);
+    }
+}
+
+void Modulation::clockStep(int i, RandomSequence& random)
+{
+    at = i;
+    lfoPhase = ahead.lfoPhase[i];
+    fastPhase = ahead.fastPhase[i];
+    if (ahead.wraps[i])
+    {
         randomBefore = randomValue;
         randomValue = random.next();
     }
-    fastPhase = frac(fastPhase + block.fastStep);
 }
 
 float Modulation::lfoShape(int index, float x, float randomPrev, float randomNow)
@@ -73,18 +114,20 @@ ChannelModulation Modulation::channel(int c, float cv, float amount, float depth
 {
     ChannelModulation m;
     m.p = block.phase + lfoPhase + (float) c * block.stereo;
-    float v = lfoShape(block.shape, frac(m.p), randomBefore, randomValue);
-
-    switch (block.cvSource)
-    {
-        case 0: v = 0.8f * v + 0.2f * fastSine(twoPi * fastPhase, sine); break;          // dual
-        case 2: v = 0.7f * v + 0.3f * driftSine(twoPi * 0.1f * fastPhase, sine); break;  // drift
-        case 3: v = randomValue; break;                                         // S & H
-        default: break;                                                         // internal
-    }
-
+    float v = 0.0f;
     if (block.cvActive)
         v = std::clamp(cv, -1.0f, 1.0f);
+    else
+    {
+        v = sineShape() ? ahead.lfoSine[c][at] : lfoShape(block.shape, frac(m.p), randomBefore, randomValue);
+        switch (block.cvSource)
+        {
+            case 0: v = 0.8f * v + 0.2f * ahead.sourceSine[at]; break; // dual
+            case 2: v = 0.7f * v + 0.3f * ahead.sourceSine[at]; break; // drift
+            case 3: v = randomValue; break;                            // S & H
+            default: break;                                            // internal
+        }
+    }
 
     if (c == 0)
         modValue = v;
@@ -108,10 +151,8 @@ ChannelModulation Modulation::channel(int c, float cv, float amount, float depth
 
 // Ensemble taps: each its own LFO phase plus a share of the fast oscillator, or the CV
 // itself for all six taps when "CV In" drives the modulation. The fast oscillator's six
-// phases are the same for both channels, so their sines are taken once. These sines stay
-// the scalar library's: the vector forms differ by an ulp or two, and the ensemble turns
-// that into timing errors of its six taps that the feedback keeps adding up.
-void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensemble::taps]) const
+// phases are the same for both channels, so their sines are taken once.
+void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensemble::taps], vec::LaneWidth width) const
 {
     if (block.cvActive)
     {
@@ -137,14 +178,25 @@ void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensem
         std::memcpy(&phases[0][0] + i, &lanes, sizeof lanes);
     }
 
-    // The sine (lfoShape's default) without the waveform switch per tap.
+    // The six fast sines and (the sine, lfoShape's default, without the waveform switch
+    // per tap) the twelve taps' own in one vector pass.
     const bool sineWave = sineShape();
+    constexpr int fastAt = 2 * ensemble::taps, padded = vec::wholePasses(3 * ensemble::taps);
+    alignas(64) float arguments[padded], sine[padded];
     for (int k = 0; k < ensemble::taps; ++k)
     {
-        const float fast = ensemble::fastShare(std::sin(twoPi * (fastPhase + offsets[k])));
+        arguments[fastAt + k] = twoPi * (fastPhase + offsets[k]);
+        for (int c = 0; c < 2; ++c)
+            arguments[c * ensemble::taps + k] = sineWave ? twoPi * phases[c][k] : 0.0f;
+    }
+    sines(arguments, sine, 3 * ensemble::taps, width);
+
+    for (int k = 0; k < ensemble::taps; ++k)
+    {
+        const float fast = ensemble::fastShare(sine[fastAt + k]);
         for (int c = 0; c < 2; ++c)
         {
-            const float shape = sineWave ? std::sin(twoPi * phases[c][k])
+            const float shape = sineWave ? sine[c * ensemble::taps + k]
                                          : lfoShape(block.shape, phases[c][k], randomBefore, randomValue);
             swing[c][k] = ensemble::swing(shape, fast);
         }
@@ -189,14 +241,14 @@ void Engine::deferredTapDelays(int n)
         const float offset = modulation.tapOffset(k);
         for (int i = 0; i < n; i += lanes)
             store(arguments + i, twoPi * (load(fastPhases + i) + offset));
-        for (int i = 0; i < n; ++i)
-            fast[i] = ensemble::fastShare(std::sin(arguments[i]));
+        sines(arguments, fast, n, laneWidth);
+        for (int i = 0; i < n; i += lanes)
+            store(fast + i, ensemble::fastShare(load(fast + i)));
         for (int c = 0; c < 2; ++c)
         {
             for (int i = 0; i < n; i += lanes)
                 store(arguments + i, twoPi * vec::frac(load(lfo[c] + i) + offset));
-            for (int i = 0; i < n; ++i)
-                shapes[i] = std::sin(arguments[i]);
+            sines(arguments, shapes, n, laneWidth);
             for (int i = 0; i < n; i += lanes)
             {
                 const Lanes swing = ensemble::swing(load(shapes + i), load(fast + i));
@@ -222,7 +274,7 @@ float Engine::tapModulation(int k, const ChannelModulation& mod) const
 {
     const ChannelModulation mods[2] = { mod, mod };
     float swing[2][ensemble::taps];
-    modulation.tapSwings(mods, swing);
+    modulation.tapSwings(mods, swing, laneWidth);
     return swing[0][k];
 }
 
