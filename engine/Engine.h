@@ -185,6 +185,9 @@ private:
     // The audio of a whole chunk stage by stage, when no tap reaches into the chunk's own
     // writes (StagedAudio.cpp): the same arithmetic as audioStep sample by sample.
     void stagedAudio(int n, StereoOut* outs);
+    // Channel c's averaged ensemble taps of the chunk's n samples at the write positions
+    // writes[0..n) (the array holds whole passes of the widest vector).
+    void ensembleTaps(int c, int* writes, int n, float* taps) const;
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
     float feedbackInput(int c, float driven, const SampleControl& s) const;
     vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);

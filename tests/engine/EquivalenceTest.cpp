@@ -424,6 +424,16 @@ std::vector<Case> stagedCases()
         c.seconds = 4.0f;
         cases.push_back(c);
     }
+    // The ensemble's taps through the narrower vector forms too.
+    for (int lanes : { 4, 8 })
+    {
+        BlockValues v = hot();
+        v.effectMode = 2.0f;
+        Case c = make((lanes == 4 ? std::string("FourLanes") : std::string("EightLanes")) + "Ensemble", v, 100);
+        c.seconds = 4.0f;
+        c.lanes = lanes;
+        cases.push_back(c);
+    }
     return cases;
 }
 

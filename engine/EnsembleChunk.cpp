@@ -1,0 +1,87 @@
+#include "EnsembleChunk.h"
+
+namespace soldra::ensemble
+{
+namespace
+{
+#if defined(__x86_64__)
+// readTaps' arithmetic, lane by lane, for eight samples of every tap.
+__attribute__((target("avx2"))) void chunkTapsAvx2(const float* buffer, int size, const float (*delays)[chunkTapsMax],
+                                                   const int* writes, int n, float* out)
+{
+    const __m256 one = _mm256_set1_ps(1.0f), top = _mm256_set1_ps((float) (size - 2));
+    const __m256 sizeF = _mm256_set1_ps((float) size);
+    const __m256i sizes = _mm256_set1_epi32(size), last = _mm256_set1_epi32(size - 1);
+    for (int i = 0; i < n; i += 8)
+    {
+        const __m256 atWrite = _mm256_cvtepi32_ps(_mm256_loadu_si256((const __m256i*) (writes + i)));
+        __m256 sum = _mm256_setzero_ps();
+        for (int k = 0; k < taps; ++k)
+        {
+            const __m256 delay = _mm256_loadu_ps(delays[k] + i);
+            const __m256 below = _mm256_cmp_ps(delay, one, _CMP_LT_OQ), above = _mm256_cmp_ps(top, delay, _CMP_LT_OQ);
+            const __m256 d = _mm256_blendv_ps(_mm256_blendv_ps(delay, top, above), one, below);
+            __m256 rp = _mm256_sub_ps(atWrite, d);
+            rp = _mm256_blendv_ps(rp, _mm256_add_ps(rp, sizeF), _mm256_cmp_ps(rp, _mm256_setzero_ps(), _CMP_LT_OQ));
+            const __m256i whole = _mm256_cvttps_epi32(rp);
+            const __m256i i0 = _mm256_blendv_epi8(whole, _mm256_sub_epi32(whole, sizes), _mm256_cmpgt_epi32(whole, last));
+            const __m256i next = _mm256_add_epi32(i0, _mm256_set1_epi32(1));
+            const __m256i i1 = _mm256_blendv_epi8(next, _mm256_sub_epi32(next, sizes), _mm256_cmpgt_epi32(next, last));
+            const __m256 f = _mm256_sub_ps(rp, _mm256_cvtepi32_ps(whole));
+            const __m256 b0 = _mm256_i32gather_ps(buffer, i0, 4), b1 = _mm256_i32gather_ps(buffer, i1, 4);
+            sum = _mm256_add_ps(sum, _mm256_add_ps(b0, _mm256_mul_ps(_mm256_sub_ps(b1, b0), f)));
+        }
+        _mm256_storeu_ps(out + i, _mm256_div_ps(sum, _mm256_set1_ps(6.0f)));
+    }
+}
+
+// The same for sixteen samples.
+__attribute__((target("avx512f"))) void chunkTapsAvx512(const float* buffer, int size,
+                                                       const float (*delays)[chunkTapsMax], const int* writes, int n,
+                                                       float* out)
+{
+    const __m512 one = _mm512_set1_ps(1.0f), top = _mm512_set1_ps((float) (size - 2));
+    const __m512 sizeF = _mm512_set1_ps((float) size);
+    const __m512i sizes = _mm512_set1_epi32(size), last = _mm512_set1_epi32(size - 1);
+    for (int i = 0; i < n; i += 16)
+    {
+        const __m512 atWrite = _mm512_cvtepi32_ps(_mm512_loadu_si512(writes + i));
+        __m512 sum = _mm512_setzero_ps();
+        for (int k = 0; k < taps; ++k)
+        {
+            const __m512 delay = _mm512_loadu_ps(delays[k] + i);
+            __m512 d = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(top, delay, _CMP_LT_OQ), delay, top);
+            d = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(delay, one, _CMP_LT_OQ), d, one);
+            __m512 rp = _mm512_sub_ps(atWrite, d);
+            rp = _mm512_mask_add_ps(rp, _mm512_cmp_ps_mask(rp, _mm512_setzero_ps(), _CMP_LT_OQ), rp, sizeF);
+            const __m512i whole = _mm512_cvttps_epi32(rp);
+            const __m512i i0 = _mm512_mask_sub_epi32(whole, _mm512_cmpgt_epi32_mask(whole, last), whole, sizes);
+            const __m512i next = _mm512_add_epi32(i0, _mm512_set1_epi32(1));
+            const __m512i i1 = _mm512_mask_sub_epi32(next, _mm512_cmpgt_epi32_mask(next, last), next, sizes);
+            const __m512 f = _mm512_sub_ps(rp, _mm512_cvtepi32_ps(whole));
+            const __m512 b0 = _mm512_i32gather_ps(i0, buffer, 4), b1 = _mm512_i32gather_ps(i1, buffer, 4);
+            sum = _mm512_add_ps(sum, _mm512_add_ps(b0, _mm512_mul_ps(_mm512_sub_ps(b1, b0), f)));
+        }
+        _mm512_storeu_ps(out + i, _mm512_div_ps(sum, _mm512_set1_ps(6.0f)));
+    }
+}
+#endif
+} // namespace
+
+void chunkTaps(const BbdRing& ring, const float (*delays)[chunkTapsMax], const int* writes, int n, float* out,
+               vec::LaneWidth width)
+{
+#if defined(__x86_64__)
+    if (width == vec::LaneWidth::sixteen)
+        return chunkTapsAvx512(ring.values().data(), ring.size(), delays, writes, n, out);
+    if (width == vec::LaneWidth::eight)
+        return chunkTapsAvx2(ring.values().data(), ring.size(), delays, writes, n, out);
+#endif
+    for (int i = 0; i < n; ++i)
+    {
+        const vec::Lanes sample[2] = { { delays[0][i], delays[1][i], delays[2][i], delays[3][i] },
+                                       { delays[4][i], delays[5][i], 0.0f, 0.0f } };
+        out[i] = ring.ensembleTap(writes[i], sample, width);
+    }
+}
+} // namespace soldra::ensemble
