@@ -216,19 +216,28 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
             delayMs = baseDelayMs();
             shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
         }
-        if (block.mode == 2 && tapsDeferred())
+        const bool tapsByTap = block.mode == 2 && tapsDeferred();
+        if (tapsByTap)
             deferredTapDelays(n);
 
         StereoOut outs[chunkSize];
         if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
+        {
+            if (block.mode == 2 && ! tapsByTap)
+                tapDelaysByTap(n);
             stagedAudio(n, outs);
+        }
         else
+        {
+            if (tapsByTap)
+                tapDelaysBySample(n);
             for (int i = 0; i < n; ++i)
             {
                 const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
                 const float driven[2] = { chunk.driven[0][i], chunk.driven[1][i] };
                 outs[i] = audioStep(in, driven, chunk.control[i]);
             }
+        }
         writeOutputs(io, start, n, outs, feed);
     }
 

@@ -150,7 +150,7 @@ public:
     // The ensemble with the sine and no CV: the taps' phases, sines and swings depend on
     // nothing but each sample's LFO phases, so the whole chunk's are worked out together.
     bool tapsDeferred() const;
-    // Fills the tap delays of n samples of the chunk.
+    // Fills the tap delays of n samples of the chunk, tap by tap (Chunk::tapDelays).
     void deferredTapDelays(int n);
 
     // Feedback.cpp
@@ -187,7 +187,9 @@ private:
     void stagedAudio(int n, StereoOut* outs);
     // Channel c's averaged ensemble taps of the chunk's n samples at the write positions
     // writes[0..n) (the array holds whole passes of the widest vector).
-    void ensembleTaps(int c, int* writes, int n, float* taps) const;
+    void ensembleTaps(int c, int* writes, int n, float* taps);
+    void tapDelaysBySample(int n);
+    void tapDelaysByTap(int n);
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
     float feedbackInput(int c, float driven, const SampleControl& s) const;
     vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
@@ -204,6 +206,10 @@ private:
         float driven[2][chunkSize];
         float cv[chunkSize];
         SampleControl control[chunkSize];
+        // Ensemble: tapDelays[c][k][i] is channel c's tap k's delay at sample i, the layout
+        // the staged taps read (the deferred taps write it; tapDelaysByTap fills it from the
+        // samples' control otherwise).
+        alignas(64) float tapDelays[2][ensemble::taps][chunkSize];
         // The four valves' run over the chunk (stagedAudio).
         vec::Lanes valveIn[chunkSize], valveG[chunkSize], valveH[chunkSize], valveB0[chunkSize];
         ValveMix valveMix[chunkSize];

@@ -206,7 +206,7 @@ void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensem
 bool Engine::tapsDeferred() const { return modulation.sineTapsOnly() && stagedAudioAllowed; }
 
 // tapSwings and tapDelays for a chunk, tap by tap and channel by channel across the
-// samples: the same expressions for every value, so the same bits.
+// samples, into chunk.tapDelays: the same expressions for every value, so the same bits.
 void Engine::deferredTapDelays(int n)
 {
     using vec::Lanes;
@@ -232,9 +232,7 @@ void Engine::deferredTapDelays(int n)
         delays[1][i] = control[i].delay[1];
     }
 
-    // taps[c][k]: tap k's delays; k = 6 the spare lanes, as tapDelays leaves them.
-    alignas(16) float arguments[chunkSize] = {}, fast[chunkSize] = {}, shapes[chunkSize] = {},
-                      taps[2][ensemble::taps + 1][chunkSize];
+    alignas(64) float arguments[chunkSize] = {}, fast[chunkSize] = {}, shapes[chunkSize] = {};
     const float rate = sampleRate;
     for (int k = 0; k < ensemble::taps; ++k)
     {
@@ -252,21 +250,34 @@ void Engine::deferredTapDelays(int n)
             for (int i = 0; i < n; i += lanes)
             {
                 const Lanes swing = ensemble::swing(load(shapes + i), load(fast + i));
-                store(taps[c][k] + i, (swing * load(levels + i) + ensemble::spacingMs[k]) * 0.001f * rate + load(delays[c] + i));
+                store(chunk.tapDelays[c][k] + i,
+                      (swing * load(levels + i) + ensemble::spacingMs[k]) * 0.001f * rate + load(delays[c] + i));
             }
         }
     }
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; i += lanes)
-            store(taps[c][ensemble::taps] + i, (0.0f * load(levels + i) + 0.0f) * 0.001f * rate + load(delays[c] + i));
+}
 
+// The chunk's tap delays from one layout into the other: tap by tap (chunk.tapDelays)
+// into each sample's (SampleControl::tapDelays, the spare lanes the channel's delay, as
+// tapDelays leaves them), or back.
+void Engine::tapDelaysBySample(int n)
+{
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c)
         {
-            const float(*t)[chunkSize] = taps[c];
-            control[i].tapDelays[c][0] = Lanes { t[0][i], t[1][i], t[2][i], t[3][i] };
-            control[i].tapDelays[c][1] = Lanes { t[4][i], t[5][i], t[6][i], t[6][i] };
+            const float(*t)[chunkSize] = chunk.tapDelays[c];
+            const float d = chunk.control[i].delay[c];
+            chunk.control[i].tapDelays[c][0] = vec::Lanes { t[0][i], t[1][i], t[2][i], t[3][i] };
+            chunk.control[i].tapDelays[c][1] = vec::Lanes { t[4][i], t[5][i], d, d };
         }
+}
+
+void Engine::tapDelaysByTap(int n)
+{
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < ensemble::taps; ++k)
+                chunk.tapDelays[c][k][i] = chunk.control[i].tapDelays[c][k / 4][k % 4];
 }
 
 // One tap's swing, as the line computes it for all six.

@@ -12,17 +12,12 @@
 
 namespace soldra
 {
-// Channel c's ensemble taps of the chunk, the delays laid out tap by tap across the
-// samples (the padding a valid delay and position).
-void Engine::ensembleTaps(int c, int* writes, int n, float* taps) const
+// Channel c's ensemble taps of the chunk from its tap delays tap by tap (the padding up
+// to whole passes a valid delay and position).
+void Engine::ensembleTaps(int c, int* writes, int n, float* taps)
 {
-    static_assert(chunkSize <= ensemble::chunkTapsMax && chunkSize % vec::widestPass == 0, "whole passes");
-    alignas(64) float delays[ensemble::taps][ensemble::chunkTapsMax];
-    const SampleControl* control = chunk.control;
-    for (int i = 0; i < n; ++i)
-        for (int half = 0; half < 2; ++half)
-            for (int lane = 0; lane < 4 && 4 * half + lane < ensemble::taps; ++lane)
-                delays[4 * half + lane][i] = control[i].tapDelays[c][half][lane];
+    static_assert(chunkSize == ensemble::chunkTapsMax && chunkSize % vec::widestPass == 0, "whole passes");
+    float(*delays)[chunkSize] = chunk.tapDelays[c];
     for (int i = n; i < vec::wholePasses(n); ++i)
     {
         writes[i] = writes[0];
