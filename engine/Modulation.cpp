@@ -72,8 +72,13 @@ void Modulation::clockChunk(const float* modFreq, int n, vec::LaneWidth width)
     if (sineShape())
         for (int c = 0; c < 2; ++c)
         {
-            for (int i = 0; i < n; ++i)
-                arguments[i] = twoPi * frac(block.phase + ahead.lfoPhase[i] + (float) c * block.stereo);
+            for (int i = 0; i < n; i += 4) // the phase's fraction four lanes at a time
+            {
+                vec::Lanes p;
+                std::memcpy(&p, ahead.lfoPhase + i, sizeof p);
+                p = twoPi * vec::frac(block.phase + p + (float) c * block.stereo);
+                std::memcpy(arguments + i, &p, sizeof p);
+            }
             sines(arguments, ahead.lfoSine[c], n, width);
         }
     if (block.cvSource == 0 || block.cvSource == 2)
