@@ -1,9 +1,115 @@
 #include "EnsembleChunk.h"
 
+#include <cstring>
+
 namespace soldra::ensemble
 {
 namespace
 {
+constexpr float twoPi = 6.28318530718f;
+
+#define SOLDRA_INLINE __attribute__((always_inline)) inline
+
+// Eight and sixteen lanes, for the code built for AVX2 and AVX-512 (every function taking
+// them is inlined there).
+using Eight = float __attribute__((vector_size(32)));
+using EightInts = int32_t __attribute__((vector_size(32)));
+using Sixteen = float __attribute__((vector_size(64)));
+using SixteenInts = int32_t __attribute__((vector_size(64)));
+
+template <typename V>
+struct IntsOf;
+template <>
+struct IntsOf<vec::Lanes>
+{
+    using type = vec::LaneInts;
+};
+template <>
+struct IntsOf<Eight>
+{
+    using type = EightInts;
+};
+template <>
+struct IntsOf<Sixteen>
+{
+    using type = SixteenInts;
+};
+
+// vec::frac's arithmetic on a vector of any width: x - floor(x), bit for bit.
+template <typename V>
+SOLDRA_INLINE V fraction(V x)
+{
+    using I = typename IntsOf<V>::type;
+    V t = __builtin_convertvector(__builtin_convertvector(x, I), V);
+    I mask = t > x;
+    t = (V) (((I) (t - 1.0f) & mask) | ((I) t & ~mask));
+    t = (V) ((I) t | ((I) x & (-0x7fffffff - 1)));
+    mask = (V) ((I) x & 0x7fffffff) < 8388608.0f;
+    return x - (V) (((I) t & mask) | ((I) x & ~mask));
+}
+
+template <typename V>
+SOLDRA_INLINE V load(const float* p)
+{
+    V x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+template <typename V>
+SOLDRA_INLINE void store(float* p, V x)
+{
+    std::memcpy(p, &x, sizeof x);
+}
+
+// chunkTapDelays, V a vector of as many floats as the width runs.
+template <typename V>
+SOLDRA_INLINE void tapDelaysOf(const ChunkTapControl& in, int n,
+                                                       float (*delays)[taps][chunkTapsMax], vec::LaneWidth width)
+{
+    constexpr int lanes = (int) (sizeof(V) / sizeof(float));
+    alignas(64) float arguments[chunkTapsMax], fast[chunkTapsMax], shapes[chunkTapsMax];
+    const int padded = vec::wholePasses(n);
+    const float rate = in.sampleRate;
+    for (int k = 0; k < taps; ++k)
+    {
+        const float offset = in.offsets[k];
+        for (int i = 0; i < padded; i += lanes)
+            store(arguments + i, twoPi * (load<V>(in.fastPhase + i) + offset));
+        vec::sinWide(arguments, fast, padded, width);
+        for (int i = 0; i < padded; i += lanes)
+            store(fast + i, fastShare(load<V>(fast + i)));
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < padded; i += lanes)
+                store(arguments + i, twoPi * fraction(load<V>(in.lfoPhase[c] + i) + offset));
+            vec::sinWide(arguments, shapes, padded, width);
+            for (int i = 0; i < padded; i += lanes)
+            {
+                const V tapSwing = swing(load<V>(shapes + i), load<V>(fast + i));
+                store(delays[c][k] + i,
+                      (tapSwing * load<V>(in.depth + i) + spacingMs[k]) * 0.001f * rate + load<V>(in.delay[c] + i));
+            }
+        }
+    }
+}
+
+#undef SOLDRA_INLINE
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void tapDelaysAvx2(const ChunkTapControl& in, int n,
+                                                   float (*delays)[taps][chunkTapsMax])
+{
+    tapDelaysOf<Eight>(in, n, delays, vec::LaneWidth::eight);
+}
+
+__attribute__((target("avx512f"))) void tapDelaysAvx512(const ChunkTapControl& in, int n,
+                                                       float (*delays)[taps][chunkTapsMax])
+{
+    tapDelaysOf<Sixteen>(in, n, delays, vec::LaneWidth::sixteen);
+}
+#endif
+
 #if defined(__x86_64__)
 // readTaps' arithmetic, lane by lane, for eight samples of every tap.
 __attribute__((target("avx2"))) void chunkTapsAvx2(const float* buffer, int size, const float (*delays)[chunkTapsMax],
@@ -83,5 +189,16 @@ void chunkTaps(const BbdRing& ring, const float (*delays)[chunkTapsMax], const i
                                        { delays[4][i], delays[5][i], 0.0f, 0.0f } };
         out[i] = ring.ensembleTap(writes[i], sample, width);
     }
+}
+
+void chunkTapDelays(const ChunkTapControl& control, int n, float (*delays)[taps][chunkTapsMax], vec::LaneWidth width)
+{
+#if defined(__x86_64__)
+    if (width == vec::LaneWidth::sixteen)
+        return tapDelaysAvx512(control, n, delays);
+    if (width == vec::LaneWidth::eight)
+        return tapDelaysAvx2(control, n, delays);
+#endif
+    tapDelaysOf<vec::Lanes>(control, n, delays, width);
 }
 } // namespace soldra::ensemble

@@ -20,4 +20,23 @@ constexpr int chunkTapsMax = 64;
 // vec::wholePasses(n) values, the padding any valid delays and positions.
 void chunkTaps(const BbdRing& ring, const float (*delays)[chunkTapsMax], const int* writes, int n, float* out,
                vec::LaneWidth width);
+
+// What the six taps' delays of a chunk follow from, per sample: each channel's unwrapped
+// LFO phase, the fast oscillator's phase, the depth and each channel's delay. Every row
+// holds whole passes of the widest vector (the padding any finite values).
+struct ChunkTapControl
+{
+    const float* lfoPhase[2];
+    const float* fastPhase;
+    const float* depth;
+    const float* delay[2];
+    const float* offsets; // the six taps' phase offsets
+    float sampleRate;
+};
+
+// The six taps' delays of both channels over n samples with the sine shape and no CV:
+// delays[c][k][i], the arithmetic of Modulation::tapSwings and Engine::tapDelays lane by
+// lane, as wide as `width` runs, the sines through vec::sinWide at that width.
+void chunkTapDelays(const ChunkTapControl& control, int n, float (*delays)[taps][chunkTapsMax],
+                    vec::LaneWidth width);
 } // namespace soldra::ensemble

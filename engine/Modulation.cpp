@@ -2,6 +2,7 @@
 // pass works out from them.
 
 #include "Engine.h"
+#include "EnsembleChunk.h"
 #include "Modulation.h"
 #include "VectorMath.h"
 
@@ -214,18 +215,9 @@ bool Engine::tapsDeferred() const { return modulation.sineTapsOnly() && stagedAu
 // samples, into chunk.tapDelays: the same expressions for every value, so the same bits.
 void Engine::deferredTapDelays(int n)
 {
-    using vec::Lanes;
-    constexpr int lanes = 4;
-    const auto load = [](const float* p) {
-        Lanes x;
-        std::memcpy(&x, p, sizeof x);
-        return x;
-    };
-    const auto store = [](float* p, Lanes x) { std::memcpy(p, &x, sizeof x); };
-
-    // The chunk's inputs side by side, so the arithmetic runs four samples at a time.
-    SampleControl* control = chunk.control;
-    alignas(16) float lfo[2][chunkSize] = {}, fastPhases[chunkSize] = {}, levels[chunkSize] = {},
+    // The chunk's inputs side by side, so the arithmetic runs several samples at a time.
+    const SampleControl* control = chunk.control;
+    alignas(64) float lfo[2][chunkSize] = {}, fastPhases[chunkSize] = {}, levels[chunkSize] = {},
                       delays[2][chunkSize] = {};
     for (int i = 0; i < n; ++i)
     {
@@ -237,29 +229,12 @@ void Engine::deferredTapDelays(int n)
         delays[1][i] = control[i].delay[1];
     }
 
-    alignas(64) float arguments[chunkSize] = {}, fast[chunkSize] = {}, shapes[chunkSize] = {};
-    const float rate = sampleRate;
+    float offsets[ensemble::taps];
     for (int k = 0; k < ensemble::taps; ++k)
-    {
-        const float offset = modulation.tapOffset(k);
-        for (int i = 0; i < n; i += lanes)
-            store(arguments + i, twoPi * (load(fastPhases + i) + offset));
-        sines(arguments, fast, n, laneWidth);
-        for (int i = 0; i < n; i += lanes)
-            store(fast + i, ensemble::fastShare(load(fast + i)));
-        for (int c = 0; c < 2; ++c)
-        {
-            for (int i = 0; i < n; i += lanes)
-                store(arguments + i, twoPi * vec::frac(load(lfo[c] + i) + offset));
-            sines(arguments, shapes, n, laneWidth);
-            for (int i = 0; i < n; i += lanes)
-            {
-                const Lanes swing = ensemble::swing(load(shapes + i), load(fast + i));
-                store(chunk.tapDelays[c][k] + i,
-                      (swing * load(levels + i) + ensemble::spacingMs[k]) * 0.001f * rate + load(delays[c] + i));
-            }
-        }
-    }
+        offsets[k] = modulation.tapOffset(k);
+    const ensemble::ChunkTapControl inputs { { lfo[0], lfo[1] }, fastPhases, levels, { delays[0], delays[1] },
+                                             offsets, sampleRate };
+    ensemble::chunkTapDelays(inputs, n, chunk.tapDelays, laneWidth);
 }
 
 // The chunk's tap delays from one layout into the other: tap by tap (chunk.tapDelays)
