@@ -165,7 +165,24 @@ __attribute__((target("avx512f"))) void chunkTapsAvx512(const float* buffer, int
             const __m512i next = _mm512_add_epi32(i0, _mm512_set1_epi32(1));
             const __m512i i1 = _mm512_mask_sub_epi32(next, _mm512_cmpgt_epi32_mask(next, last), next, sizes);
             const __m512 f = _mm512_sub_ps(rp, _mm512_cvtepi32_ps(whole));
-            const __m512 b0 = _mm512_i32gather_ps(i0, buffer, 4), b1 = _mm512_i32gather_ps(i1, buffer, 4);
+            // The tap moves about a sample per sample, so its sixteen positions and their
+            // neighbours mostly lie within a window of 32 around the first: two loads and
+            // two permutes read the same values as two gathers.
+            const int base = _mm_cvtsi128_si32(_mm512_castsi512_si128(i0)) - 8;
+            const __m512i at0 = _mm512_sub_epi32(i0, _mm512_set1_epi32(base));
+            __m512 b0, b1;
+            if (base >= 0 && base + 32 <= size
+                && _mm512_cmple_epu32_mask(at0, _mm512_set1_epi32(30)) == (__mmask16) 0xffff)
+            {
+                const __m512 low = _mm512_loadu_ps(buffer + base), high = _mm512_loadu_ps(buffer + base + 16);
+                b0 = _mm512_permutex2var_ps(low, at0, high);
+                b1 = _mm512_permutex2var_ps(low, _mm512_add_epi32(at0, _mm512_set1_epi32(1)), high);
+            }
+            else
+            {
+                b0 = _mm512_i32gather_ps(i0, buffer, 4);
+                b1 = _mm512_i32gather_ps(i1, buffer, 4);
+            }
             sum = _mm512_add_ps(sum, _mm512_add_ps(b0, _mm512_mul_ps(_mm512_sub_ps(b1, b0), f)));
         }
         _mm512_storeu_ps(out + i, _mm512_div_ps(sum, _mm512_set1_ps(6.0f)));
