@@ -61,8 +61,15 @@ void Modulation::clockChunk(const float* modFreq, int n, vec::LaneWidth width)
         ahead.wraps[i] = phase >= 1.0f;
         if (ahead.wraps[i])
             phase -= 1.0f;
-        fast = frac(fast + block.fastStep);
         ahead.lfoPhase[i] = phase;
+    }
+    // The fast oscillator's phase stays in [0, 1): below a whole turn per sample (all but
+    // absurdly low sample rates) it wraps at most once, where x - 1 is exactly frac(x).
+    const float step = block.fastStep;
+    for (int i = 0; i < n; ++i)
+    {
+        const float next = fast + step;
+        fast = step >= 1.0f ? frac(next) : next >= 1.0f ? next - 1.0f : next;
         ahead.fastPhase[i] = fast;
     }
 
