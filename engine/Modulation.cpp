@@ -76,26 +76,32 @@ void Modulation::clockChunk(const float* modFreq, int n, vec::LaneWidth width)
     if (block.cvActive)
         return; // "CV In" takes the place of every sine
 
-    alignas(64) float arguments[chunkSize];
+    // The rows of sines, one after the other in one vector pass: each channel's sine
+    // shape, then the dual or drift source's.
+    alignas(64) float arguments[sizeof ahead.sines / sizeof(float)];
+    int count = 0;
     if (sineShape())
         for (int c = 0; c < 2; ++c)
         {
+            ahead.lfoRow[c] = count;
             for (int i = 0; i < n; i += 4) // the phase's fraction four lanes at a time
             {
                 vec::Lanes p;
                 std::memcpy(&p, ahead.lfoPhase + i, sizeof p);
                 p = twoPi * vec::frac(block.phase + p + (float) c * block.stereo);
-                std::memcpy(arguments + i, &p, sizeof p);
+                std::memcpy(arguments + count + i, &p, sizeof p);
             }
-            sines(arguments, ahead.lfoSine[c], n, width);
+            count += n;
         }
     if (block.cvSource == 0 || block.cvSource == 2)
     {
+        ahead.sourceRow = count;
         const float turn = block.cvSource == 0 ? twoPi : twoPi * 0.1f; // the drift turns ten times slower
         for (int i = 0; i < n; ++i)
-            arguments[i] = turn * ahead.fastPhase[i];
-        sines(arguments, ahead.sourceSine, n, width);
+            arguments[count + i] = turn * ahead.fastPhase[i];
+        count += n;
     }
+    sines(arguments, ahead.sines, count, width);
 }
 
 void Modulation::clockStep(int i, RandomSequence& random)
@@ -132,11 +138,13 @@ ChannelModulation Modulation::channel(int c, float cv, float amount, float depth
         v = std::clamp(cv, -1.0f, 1.0f);
     else
     {
-        v = sineShape() ? ahead.lfoSine[c][at] : lfoShape(block.shape, frac(m.p), randomBefore, randomValue);
+        v = sineShape() ? ahead.sines[ahead.lfoRow[c] + at]
+                        : lfoShape(block.shape, frac(m.p), randomBefore, randomValue);
+        const float source = ahead.sines[ahead.sourceRow + at];
         switch (block.cvSource)
         {
-            case 0: v = 0.8f * v + 0.2f * ahead.sourceSine[at]; break; // dual
-            case 2: v = 0.7f * v + 0.3f * ahead.sourceSine[at]; break; // drift
+            case 0: v = 0.8f * v + 0.2f * source; break; // dual
+            case 2: v = 0.7f * v + 0.3f * source; break; // drift
             case 3: v = randomValue; break;                            // S & H
             default: break;                                            // internal
         }

@@ -105,14 +105,16 @@ private:
     float fastPhase = 0.0f;
     float randomValue = 0.0f, randomBefore = 0.0f;
 
-    // The chunk clockChunk worked out, and the sample clockStep is at. Every row holds
-    // whole passes of the widest vector form.
+    // The chunk clockChunk worked out, and the sample clockStep is at.
     struct Ahead
     {
         float lfoPhase[chunkSize] = {}, fastPhase[chunkSize] = {};
         bool wraps[chunkSize] = {};
-        alignas(64) float lfoSine[2][chunkSize] = {}; // the sine shape of each channel
-        alignas(64) float sourceSine[chunkSize] = {}; // the dual source's fast or the drift sine
+        // Up to three rows of the chunk's length, whole passes of the widest vector form:
+        // the sine shape of each channel (from lfoRow[c]), the dual source's fast or the
+        // drift sine (from sourceRow).
+        alignas(64) float sines[vec::wholePasses(3 * chunkSize)] = {};
+        int lfoRow[2] = {}, sourceRow = 0;
     } ahead;
     int at = 0;
 
