@@ -29,7 +29,8 @@
 // The two channels meet only through the previous sample's returns (cross feedback).
 // Engine.cpp holds the passes, StagedAudio.cpp the stage-by-stage schedule; the control
 // the engine works out lives in Modulation.cpp (ensemble taps), BbdLine.cpp (the line's
-// delay and clock), Feedback.cpp and Colour.cpp.
+// delay and clock), Feedback.cpp and Colour.cpp. EnsembleChunk.cpp runs the ensemble's
+// tap delays and taps of a whole chunk several samples to a vector.
 
 #include "BbdRing.h"
 #include "CvPresence.h"
