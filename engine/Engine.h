@@ -189,6 +189,7 @@ private:
     // Channel c's averaged ensemble taps of the chunk's n samples at the write positions
     // writes[0..n) (the array holds whole passes of the widest vector).
     void ensembleTaps(int c, int* writes, int n, float* taps);
+    // The chunk's tap delays from Chunk::tapDelays into each sample's control, and back.
     void tapDelaysBySample(int n);
     void tapDelaysByTap(int n);
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);

@@ -145,8 +145,8 @@ ChannelModulation Modulation::channel(int c, float cv, float amount, float depth
         {
             case 0: v = 0.8f * v + 0.2f * source; break; // dual
             case 2: v = 0.7f * v + 0.3f * source; break; // drift
-            case 3: v = randomValue; break;                            // S & H
-            default: break;                                            // internal
+            case 3: v = randomValue; break;              // S & H
+            default: break;                              // internal
         }
     }
 
