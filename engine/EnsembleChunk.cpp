@@ -134,7 +134,27 @@ __attribute__((target("avx2"))) void chunkTapsAvx2(const float* buffer, int size
             const __m256i next = _mm256_add_epi32(i0, _mm256_set1_epi32(1));
             const __m256i i1 = _mm256_blendv_epi8(next, _mm256_sub_epi32(next, sizes), _mm256_cmpgt_epi32(next, last));
             const __m256 f = _mm256_sub_ps(rp, _mm256_cvtepi32_ps(whole));
-            const __m256 b0 = _mm256_i32gather_ps(buffer, i0, 4), b1 = _mm256_i32gather_ps(buffer, i1, 4);
+            // As with sixteen lanes (below): a window of 16 values, read by two loads and
+            // four permutes, where the eight positions and their neighbours lie within it.
+            const int base = _mm_cvtsi128_si32(_mm256_castsi256_si128(i0)) - 4;
+            const __m256i at0 = _mm256_sub_epi32(i0, _mm256_set1_epi32(base));
+            const __m256i inWindow = _mm256_cmpeq_epi32(_mm256_min_epu32(at0, _mm256_set1_epi32(14)), at0);
+            __m256 b0, b1;
+            if (base >= 0 && base + 16 <= size && _mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) == 0xff)
+            {
+                const __m256 low = _mm256_loadu_ps(buffer + base), high = _mm256_loadu_ps(buffer + base + 8);
+                const __m256i at1 = _mm256_add_epi32(at0, _mm256_set1_epi32(1));
+                const __m256i seven = _mm256_set1_epi32(7);
+                b0 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(low, at0), _mm256_permutevar8x32_ps(high, at0),
+                                      _mm256_castsi256_ps(_mm256_cmpgt_epi32(at0, seven)));
+                b1 = _mm256_blendv_ps(_mm256_permutevar8x32_ps(low, at1), _mm256_permutevar8x32_ps(high, at1),
+                                      _mm256_castsi256_ps(_mm256_cmpgt_epi32(at1, seven)));
+            }
+            else
+            {
+                b0 = _mm256_i32gather_ps(buffer, i0, 4);
+                b1 = _mm256_i32gather_ps(buffer, i1, 4);
+            }
             sum = _mm256_add_ps(sum, _mm256_add_ps(b0, _mm256_mul_ps(_mm256_sub_ps(b1, b0), f)));
         }
         _mm256_storeu_ps(out + i, _mm256_div_ps(sum, _mm256_set1_ps(6.0f)));
