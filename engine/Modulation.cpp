@@ -1,7 +1,7 @@
 // The modulation sources (Modulation.h), and the ensemble's tap delays that the control
 // pass works out from them.
 
-#include "Engine.h"
+#include "ControlPass.h"
 #include "EnsembleChunk.h"
 #include "Modulation.h"
 #include "VectorMath.h"
@@ -224,11 +224,11 @@ void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensem
     }
 }
 
-bool Engine::tapsDeferred() const { return modulation.sineTapsOnly() && stagedAudioAllowed; }
+bool ControlPass::tapsDeferred(bool stagedAudioAllowed) const { return modulation.sineTapsOnly() && stagedAudioAllowed; }
 
 // tapSwings and tapDelays for a chunk, tap by tap and channel by channel across the
 // samples, into chunk.tapDelays: the same expressions for every value, so the same bits.
-void Engine::deferredTapDelays(int n)
+void ControlPass::deferredTapDelays(int n)
 {
     // The chunk's inputs side by side, so the arithmetic runs several samples at a time.
     const SampleControl* control = chunk.control;
@@ -249,14 +249,17 @@ void Engine::deferredTapDelays(int n)
         offsets[k] = modulation.tapOffset(k);
     const ensemble::ChunkTapControl inputs { { lfo[0], lfo[1] }, fastPhases, levels, { delays[0], delays[1] },
                                              offsets, sampleRate };
-    ensemble::chunkTapDelays(inputs, n, chunk.tapDelays, laneWidth);
+    ensemble::chunkTapDelays(inputs, n, chunk.tapDelays, width);
 }
 
 // The chunk's tap delays from one layout into the other: tap by tap (chunk.tapDelays)
 // into each sample's (SampleControl::tapDelays, the spare lanes the channel's delay, as
 // tapDelays leaves them), or back.
-void Engine::tapDelaysBySample(int n)
+void ControlPass::tapDelaysBySample(int n)
 {
+    if (! byTap)
+        return;
+    byTap = false;
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c)
         {
@@ -267,20 +270,23 @@ void Engine::tapDelaysBySample(int n)
         }
 }
 
-void Engine::tapDelaysByTap(int n)
+float (*ControlPass::tapDelaysByTap(int n))[ensemble::taps][chunkSize]
 {
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 2; ++c)
-            for (int k = 0; k < ensemble::taps; ++k)
-                chunk.tapDelays[c][k][i] = chunk.control[i].tapDelays[c][k / 4][k % 4];
+    if (! byTap)
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < ensemble::taps; ++k)
+                    chunk.tapDelays[c][k][i] = chunk.control[i].tapDelays[c][k / 4][k % 4];
+    byTap = true;
+    return chunk.tapDelays;
 }
 
 // One tap's swing, as the line computes it for all six.
-float Engine::tapModulation(int k, const ChannelModulation& mod) const
+float ControlPass::tapModulation(int k, const ChannelModulation& mod) const
 {
     const ChannelModulation mods[2] = { mod, mod };
     float swing[2][ensemble::taps];
-    modulation.tapSwings(mods, swing, laneWidth);
+    modulation.tapSwings(mods, swing, width);
     return swing[0][k];
 }
 

@@ -17,7 +17,7 @@ namespace soldra
 void Engine::ensembleTaps(int c, int* writes, int n, float* taps)
 {
     static_assert(chunkSize == ensemble::chunkTapsMax && chunkSize % vec::widestPass == 0, "whole passes");
-    float(*delays)[chunkSize] = chunk.tapDelays[c];
+    float(*delays)[chunkSize] = controlPass.tapDelaysByTap(n)[c];
     for (int i = n; i < vec::wholePasses(n); ++i)
     {
         writes[i] = writes[0];
@@ -30,7 +30,7 @@ void Engine::ensembleTaps(int c, int* writes, int n, float* taps)
 void Engine::stagedAudio(int n, StereoOut* outs)
 {
     saturatePending(); // the taps read saturated values only
-    const SampleControl* control = chunk.control;
+    const SampleControl* control = controlPass.samples();
 
     // The taps, each at the write position its sample will have.
     alignas(64) float taps[2][chunkSize];
