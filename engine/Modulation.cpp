@@ -77,7 +77,9 @@ void Modulation::clockChunk(const float* modFreq, int n, vec::LaneWidth width)
         return; // "CV In" takes the place of every sine
 
     // The rows of sines, one after the other in one vector pass: each channel's sine
-    // shape, then the dual or drift source's.
+    // shape, then the dual or drift source's. Under any other shape the source's is the
+    // chunk's only sine: one a sample, taken by the scalar sinf, whose exact values keep
+    // those settings as close to the reference as the sine-free ones.
     alignas(64) float arguments[sizeof ahead.sines / sizeof(float)];
     int count = 0;
     if (sineShape())
@@ -99,6 +101,12 @@ void Modulation::clockChunk(const float* modFreq, int n, vec::LaneWidth width)
         const float turn = block.cvSource == 0 ? twoPi : twoPi * 0.1f; // the drift turns ten times slower
         for (int i = 0; i < n; ++i)
             arguments[count + i] = turn * ahead.fastPhase[i];
+        if (! sineShape())
+        {
+            for (int i = 0; i < n; ++i)
+                ahead.sines[count + i] = std::sin(arguments[count + i]);
+            return;
+        }
         count += n;
     }
     sines(arguments, ahead.sines, count, width);

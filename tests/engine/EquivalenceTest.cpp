@@ -132,11 +132,12 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
 
 void expectEveryGlideMoves(const BlockValues& start, const BlockValues& later);
 
-// The modulation takes a sine: the ensemble's taps always (the fast oscillator), the LFO
-// with the sine shape, the dual and drift sources.
+// The modulation takes a vector sine: the ensemble's taps always (the fast oscillator),
+// the LFO with the sine shape (and the dual or drift source's sine beside it). Under the
+// other shapes the source's lone sine is the scalar one.
 bool takesSine(const BlockValues& v)
 {
-    return v.effectMode == 2.0f || v.shape == 0.0f || v.cvSource == 0.0f || v.cvSource == 2.0f;
+    return v.effectMode == 2.0f || v.shape == 0.0f;
 }
 
 class Equivalence : public ::testing::TestWithParam<Case>
