@@ -18,16 +18,24 @@ void ControlPass::startBlock(const BlockValues& values, const BlockSwitches& blo
 
 float ControlPass::run(int n, const float* cv, const ControlInputs& in)
 {
+    width = in.laneWidth;
+
+    // The modulation's clocks and sines at the rate knob's glide, a chunk ahead.
+    float modFreq[chunkSize];
+    in.glide.ahead(in.params.modFreq, in.values.modFreq, n, modFreq);
+    modulation.clockChunk(modFreq, n, width);
+
     float shortestDelay = 1e30f;
     for (int i = 0; i < n; ++i)
     {
         if (in.glide.step(in.params, in.values))
             unmodulated[0].valid = unmodulated[1].valid = false;
-        modulation.clockStep(in.params.modFreq, random);
+        modulation.clockStep(i, random);
         baseMs = baseDelayMs(in);
         shortestDelay = std::min(shortestDelay, controlStep(cv[i], in, chunk.control[i]));
     }
-    if (in.block.mode == 2 && tapsDeferred(in.stagedAudioAllowed))
+    byTap = in.block.mode == 2 && tapsDeferred(in.stagedAudioAllowed);
+    if (byTap)
         deferredTapDelays(n);
     return shortestDelay;
 }
@@ -85,7 +93,7 @@ float ControlPass::controlStep(float cv, const ControlInputs& in, SampleControl&
     else
     {
         float swing[2][ensemble::taps];
-        modulation.tapSwings(mods, swing);
+        modulation.tapSwings(mods, swing, width);
         for (int c = 0; c < 2; ++c)
             for (int half = 0; half < 2; ++half)
                 s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half, params);

@@ -43,12 +43,14 @@ struct ControlInputs
     ParamSnapshot& params;
     LineClock* lines[2];       // each channel's delay glide and the clock it sets
     bool stagedAudioAllowed;   // the ensemble's taps may be worked out a chunk at a time
+    vec::LaneWidth laneWidth;  // how wide the vector maths may run (the sines)
 };
 
 class ControlPass
 {
 public:
     static constexpr int chunkSize = 64;
+    static_assert(chunkSize <= Modulation::chunkSize, "the modulation looks a whole chunk ahead");
 
     void prepare(float newSampleRate)
     {
@@ -66,6 +68,13 @@ public:
 
     // The control of the current chunk's samples.
     const SampleControl* samples() const { return chunk.control; }
+
+    // Ensemble: the chunk's tap delays in the layout each audio schedule reads. Tap by tap
+    // across the samples for the staged taps, [c][k][i] channel c's tap k at sample i
+    // (whole passes of the widest vector, the padding free to fill); or in each sample's
+    // control (SampleControl::tapDelays) for the taps sample by sample.
+    float (*tapDelaysByTap(int n))[ensemble::taps][chunkSize];
+    void tapDelaysBySample(int n);
 
     // The modulation sources, clocked once per sample.
     Modulation modulation;
@@ -99,10 +108,11 @@ private:
     // taps' phases, sines and swings depend on nothing but each sample's LFO phases, so
     // the whole chunk's are worked out together.
     bool tapsDeferred(bool stagedAudioAllowed) const;
-    // Fills the tap delays of n samples of the chunk.
+    // Fills the tap delays of n samples of the chunk, tap by tap.
     void deferredTapDelays(int n);
 
     float sampleRate = 48000.0f;
+    vec::LaneWidth width = vec::LaneWidth::four; // the vector maths' width of the last chunk
     float baseMs = 0.0f; // the base delay before modulation
 
     // Results of costly functions of settled values (see Memo).
@@ -120,7 +130,9 @@ private:
     struct Chunk
     {
         SampleControl control[chunkSize];
+        alignas(64) float tapDelays[2][ensemble::taps][chunkSize]; // tap by tap
     } chunk;
+    bool byTap = false; // the tap delays are in chunk.tapDelays, else in the samples' control
 };
 
 } // namespace soldra

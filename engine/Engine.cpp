@@ -120,19 +120,23 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         readChunk(io, start, n);
 
         const ControlInputs inputs { block, blockValues, glide, params, { &channels[0].line, &channels[1].line },
-                                     stagedAudioAllowed };
+                                     stagedAudioAllowed, laneWidth };
         const float shortestDelay = controlPass.run(n, chunk.cv, inputs);
 
         StereoOut outs[chunkSize];
         if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
             stagedAudio(n, outs);
         else
+        {
+            if (block.mode == 2)
+                controlPass.tapDelaysBySample(n);
             for (int i = 0; i < n; ++i)
             {
                 const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
                 const float driven[2] = { chunk.driven[0][i], chunk.driven[1][i] };
                 outs[i] = audioStep(in, driven, controlPass.samples()[i]);
             }
+        }
         writeOutputs(io, start, n, outs, feed);
     }
 

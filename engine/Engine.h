@@ -36,7 +36,9 @@
 // The two channels meet only through the previous sample's returns (cross feedback).
 // Engine.cpp holds the input pass and the sample-by-sample schedule, BbdLine.cpp its line
 // taps, StagedAudio.cpp the stage-by-stage schedule; ControlPass.cpp the control pass,
-// Modulation.cpp the modulation sources and the ensemble's chunked tap delays.
+// Modulation.cpp the modulation sources and the ensemble's chunked tap delays;
+// EnsembleChunk.cpp runs the ensemble's tap delays and taps of a whole chunk several
+// samples to a vector.
 
 #include "BbdRing.h"
 #include "BlockSwitches.h"
@@ -126,6 +128,9 @@ private:
     // The audio of a whole chunk stage by stage, when no tap reaches into the chunk's own
     // writes (StagedAudio.cpp): the same arithmetic as audioStep sample by sample.
     void stagedAudio(int n, StereoOut* outs);
+    // Channel c's averaged ensemble taps of the chunk's n samples at the write positions
+    // writes[0..n) (the array holds whole passes of the widest vector).
+    void ensembleTaps(int c, int* writes, int n, float* taps);
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
     float feedbackInput(int c, float driven, const SampleControl& s) const;
     vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);

@@ -15,15 +15,17 @@ constexpr float fastSwing = 0.35f; // the fast oscillator's share
 constexpr float widestSwing = lfoSwing + fastSwing;
 
 // The fast oscillator's share from its sine; the same for both channels, so taken once.
+// (Both forms are always inlined: the chunk taps use them on AVX vectors, which pass in
+// registers only in code built for AVX.)
 template <typename T>
-T fastShare(T fastSine)
+__attribute__((always_inline)) inline T fastShare(T fastSine)
 {
     return fastSwing * fastSine;
 }
 
 // A tap's swing from its LFO shape and the fast oscillator's share.
 template <typename T>
-T swing(T shape, T fast)
+__attribute__((always_inline)) inline T swing(T shape, T fast)
 {
     return lfoSwing * shape + fast;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The modulation sources: the main LFO with its six waveforms, the fast oscillator, the
 // drift and sample-and-hold sources, the "CV In" override and the routing to a target,
-// and the ensemble taps' swings. Clocked once per sample by the control pass.
+// and the ensemble taps' swings. The control pass clocks them a chunk ahead, so the
+// chunk's sines run through the vector sine together, then steps through the chunk's
+// samples one by one.
 
 #include "EnsembleTaps.h"
 #include "Memo.h"
 #include "Parameters.h"
+#include "VectorMath.h"
 
 #include <cstdint>
 
@@ -54,18 +57,27 @@ public:
     // host tempo, whether "CV In" drives the modulation, the voicing's longest delay.
     void startBlock(const BlockValues& values, int mode, float bpm, bool cvActive, float maxMs);
 
-    // One sample's clocks at the gliding LFO rate knob: the LFO (a random step at each of
-    // its wraps) and the fast oscillator.
-    void clockStep(float modFreq, RandomSequence& random);
+    static constexpr int chunkSize = 64; // the most samples clockChunk looks ahead
 
-    // Channel c's modulation at the gliding amount and depth; "CV In" at cv when active.
+    // The clocks of the next n samples at the gliding LFO rate knob's values modFreq[0..n):
+    // the LFO's and the fast oscillator's phases, and the sines the LFO and the dual or
+    // drift source take of them, all n through the vector sine of lane width `width`.
+    void clockChunk(const float* modFreq, int n, vec::LaneWidth width);
+    // Moves on to sample i of that chunk: its clocks, and a random step at each of the
+    // LFO's wraps.
+    void clockStep(int i, RandomSequence& random);
+
+    // Channel c's modulation at the current sample, at the gliding amount and depth; "CV
+    // In" at cv when active.
     ChannelModulation channel(int c, float cv, float amount, float depth);
 
-    // Waveform `index` at phase x in [0, 1), between the random steps prev and now.
+    // Waveform `index` at phase x in [0, 1), between the random steps prev and now. (The
+    // engine takes the sine, the default, a chunk at a time in clockChunk.)
     static float lfoShape(int index, float x, float randomPrev, float randomNow);
 
-    // The ensemble's six tap swings of both channels (EnsembleTaps.h).
-    void tapSwings(const ChannelModulation mods[2], float swing[2][ensemble::taps]) const;
+    // The ensemble's six tap swings of both channels (EnsembleTaps.h), their sines through
+    // the vector sine of lane width `width`.
+    void tapSwings(const ChannelModulation mods[2], float swing[2][ensemble::taps], vec::LaneWidth width) const;
     // With the sine and no CV the taps' phases, sines and swings depend on nothing but
     // each sample's LFO phases, so a whole chunk's can be worked out together.
     bool sineTapsOnly() const { return sineShape() && ! block.cvActive; }
@@ -92,8 +104,22 @@ private:
     float lfoPhase = 0.0f;
     float fastPhase = 0.0f;
     float randomValue = 0.0f, randomBefore = 0.0f;
+
+    // The chunk clockChunk worked out, and the sample clockStep is at.
+    struct Ahead
+    {
+        float lfoPhase[chunkSize] = {}, fastPhase[chunkSize] = {};
+        bool wraps[chunkSize] = {};
+        // Up to three rows of the chunk's length, whole passes of the widest vector form:
+        // the sine shape of each channel (from lfoRow[c]), the dual source's fast or the
+        // drift sine (from sourceRow).
+        alignas(64) float sines[vec::wholePasses(3 * chunkSize)] = {};
+        int lfoRow[2] = {}, sourceRow = 0;
+    } ahead;
+    int at = 0;
+
     // Results of costly functions of settled values (see Memo).
-    Memo syncRate, freeRate, fastSine, driftSine;
+    Memo syncRate, freeRate;
 };
 
 } // namespace soldra

@@ -5,29 +5,50 @@
 // value is computed by the same expressions, in the same order per state, as audioStep.
 
 #include "Engine.h"
+#include "EnsembleChunk.h"
 #include "VectorMath.h"
 
 #include <algorithm>
 
 namespace soldra
 {
+// Channel c's ensemble taps of the chunk from its tap delays tap by tap (the padding up
+// to whole passes a valid delay and position).
+void Engine::ensembleTaps(int c, int* writes, int n, float* taps)
+{
+    static_assert(chunkSize == ensemble::chunkTapsMax && chunkSize % vec::widestPass == 0, "whole passes");
+    float(*delays)[chunkSize] = controlPass.tapDelaysByTap(n)[c];
+    for (int i = n; i < vec::wholePasses(n); ++i)
+    {
+        writes[i] = writes[0];
+        for (int k = 0; k < ensemble::taps; ++k)
+            delays[k][i] = delays[k][0];
+    }
+    ensemble::chunkTaps(channels[c].ring, delays, writes, n, taps, laneWidth);
+}
+
 void Engine::stagedAudio(int n, StereoOut* outs)
 {
     saturatePending(); // the taps read saturated values only
     const SampleControl* control = controlPass.samples();
 
     // The taps, each at the write position its sample will have.
-    float taps[2][chunkSize];
+    alignas(64) float taps[2][chunkSize];
     for (int c = 0; c < 2; ++c)
     {
         const BbdRing& ring = channels[c].ring;
+        alignas(64) int writes[chunkSize];
         int writeIndex = ring.position();
         for (int i = 0; i < n; ++i)
         {
             ring.advance(writeIndex);
-            taps[c][i] = block.mode == 2 ? ring.ensembleTap(writeIndex, control[i].tapDelays[c], laneWidth)
-                                         : ring.readTap(writeIndex, control[i].delay[c]);
+            writes[i] = writeIndex;
         }
+        if (block.mode == 2)
+            ensembleTaps(c, writes, n, taps[c]);
+        else
+            for (int i = 0; i < n; ++i)
+                taps[c][i] = ring.readTap(writes[i], control[i].delay[c]);
     }
 
     for (int i = 0; i < n; ++i)

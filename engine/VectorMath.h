@@ -1,8 +1,8 @@
 #pragma once
 // The system maths library's single-precision functions, several lanes at a time: glibc's
-// libmvec forms of tanhf, atanf and expf, four lanes on the x86-64 baseline (SSE2). (Its
-// sinf is left out on purpose: the modulation's sines stay glibc's scalar sinf, whose
-// last bits the feedback would otherwise turn into audible differences.)
+// libmvec forms of tanhf, atanf, expf and sinf, four lanes on the x86-64 baseline (SSE2).
+// They may round differently from the scalar functions in the last bits (a few ulps), so
+// a value that two code paths must agree on bit for bit goes through the same form.
 // glibc's math.h declares them only under -ffast-math, which would remove the NaN guards,
 // so they are declared here. Other targets run the scalar functions lane by lane.
 // Every call works on a multiple of four floats; the `wide` forms run as wide as the
@@ -20,15 +20,18 @@ extern "C"
     __m128 _ZGVbN4v_tanhf(__m128);
     __m128 _ZGVbN4v_atanf(__m128);
     __m128 _ZGVbN4v_expf(__m128);
+    __m128 _ZGVbN4v_sinf(__m128);
     // The eight- and sixteen-lane forms pass __m256 / __m512 in AVX registers: declared
     // for AVX2 / AVX-512 code only, so gcc and clang agree on the calling convention (only
     // functions built for that instruction set call them).
     __attribute__((target("avx2"))) __m256 _ZGVdN8v_tanhf(__m256);
     __attribute__((target("avx2"))) __m256 _ZGVdN8v_atanf(__m256);
     __attribute__((target("avx2"))) __m256 _ZGVdN8v_expf(__m256);
+    __attribute__((target("avx2"))) __m256 _ZGVdN8v_sinf(__m256);
     __attribute__((target("avx512f"))) __m512 _ZGVeN16v_tanhf(__m512);
     __attribute__((target("avx512f"))) __m512 _ZGVeN16v_atanf(__m512);
     __attribute__((target("avx512f"))) __m512 _ZGVeN16v_expf(__m512);
+    __attribute__((target("avx512f"))) __m512 _ZGVeN16v_sinf(__m512);
 }
 #endif
 
@@ -89,6 +92,7 @@ inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & 
 SOLDRA_LANES(tanh, _ZGVbN4v_tanhf, std::tanh)
 SOLDRA_LANES(atan, _ZGVbN4v_atanf, std::atan)
 SOLDRA_LANES(exp, _ZGVbN4v_expf, std::exp)
+SOLDRA_LANES(sin, _ZGVbN4v_sinf, std::sin)
 #undef SOLDRA_LANES
 
 // How many lanes the wide forms may use on this processor.
@@ -139,6 +143,12 @@ inline LaneWidth widestLanes()
 SOLDRA_WIDE_LANES(tanhWide, _ZGVdN8v_tanhf, _ZGVeN16v_tanhf, tanh)
 SOLDRA_WIDE_LANES(atanWide, _ZGVdN8v_atanf, _ZGVeN16v_atanf, atan)
 SOLDRA_WIDE_LANES(expWide, _ZGVdN8v_expf, _ZGVeN16v_expf, exp)
+SOLDRA_WIDE_LANES(sinWide, _ZGVdN8v_sinf, _ZGVeN16v_sinf, sin)
 #undef SOLDRA_WIDE_LANES
+
+// n rounded up to whole passes of the widest form: a wide call on that many values puts
+// every value through the one form of its lane width, however many of them are needed.
+constexpr int widestPass = 16;
+constexpr int wholePasses(int n) { return (n + widestPass - 1) / widestPass * widestPass; }
 
 } // namespace soldra::vec

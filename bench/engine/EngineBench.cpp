@@ -112,6 +112,7 @@ void asEnsemble(soldra::BlockValues& v) { v.effectMode = 2; }
 
 void DefaultFourLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 4 }); }
 void DefaultEightLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 8 }); }
+void EnsembleEightLanes(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, false, 8 }); }
 
 } // namespace
 
@@ -130,5 +131,6 @@ BENCHMARK(DefaultFourLanes);
 BENCHMARK(Scalar<asDefault>)->Name("ScalarDefault");
 BENCHMARK(Scalar<asEnsemble>)->Name("ScalarEnsemble");
 BENCHMARK(DefaultEightLanes);
+BENCHMARK(EnsembleEightLanes);
 
 BENCHMARK_MAIN();

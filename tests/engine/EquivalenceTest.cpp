@@ -1,7 +1,10 @@
 // The fast engine against the straightforward one it replaced: 10-second renders of
 // programme material through every voicing, range and path placement, every modulation
 // shape, source and target, CV and tempo sync, with the parameters moving half-way.
-// The two must agree to a peak difference of 1e-5 and an error energy of -100 dB.
+// The two must agree to a peak difference of 1e-5 and an error energy of -100 dB. Where
+// the modulation takes a sine, the fast engine's vector sine differs from the scalar one
+// in the last bits; the feedback carries those into the delays and the ensemble's taps,
+// so there the peak difference may reach 1e-4 (the error energy still -100 dB).
 
 #include "engine/Engine.h"
 #include "oracle/Engine.h"
@@ -129,6 +132,14 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
 
 void expectEveryGlideMoves(const BlockValues& start, const BlockValues& later);
 
+// The modulation takes a vector sine: the ensemble's taps always (the fast oscillator),
+// the LFO with the sine shape (and the dual or drift source's sine beside it). Under the
+// other shapes the source's lone sine is the scalar one.
+bool takesSine(const BlockValues& v)
+{
+    return v.effectMode == 2.0f || v.shape == 0.0f;
+}
+
 class Equivalence : public ::testing::TestWithParam<Case>
 {
 };
@@ -166,7 +177,8 @@ TEST_P(Equivalence, FastEngineMatchesTheReference)
     RecordProperty("error_db", std::to_string(errorDb));
     std::printf("[ figures  ] %s: peak difference %.3g at %zu, error energy %.1f dB\n", c.name.c_str(), worst,
                 worstAt, errorDb);
-    EXPECT_LE(worst, 1e-5f) << "at sample " << worstAt;
+    const bool sine = takesSine(c.start) || takesSine(c.later);
+    EXPECT_LE(worst, sine ? 1e-4f : 1e-5f) << "at sample " << worstAt;
     EXPECT_LE(errorDb, -100.0);
 }
 
@@ -411,6 +423,16 @@ std::vector<Case> stagedCases()
         c = make(std::string("ShortDelays") + voicings[mode], v, 64);
         c.later.delayTime = 0.2f;
         c.seconds = 4.0f;
+        cases.push_back(c);
+    }
+    // The ensemble's taps through the narrower vector forms too.
+    for (int lanes : { 4, 8 })
+    {
+        BlockValues v = hot();
+        v.effectMode = 2.0f;
+        Case c = make((lanes == 4 ? std::string("FourLanes") : std::string("EightLanes")) + "Ensemble", v, 100);
+        c.seconds = 4.0f;
+        c.lanes = lanes;
         cases.push_back(c);
     }
     return cases;

@@ -1,6 +1,6 @@
 // The vector maths against the scalar library: every lane width the processor offers,
 // on a table of arguments that includes the edges (zero and its sign, the saturation and
-// overflow points, infinities, NaN). libmvec may round differently from the scalar
+// overflow points, the sine's quarter turns, huge arguments, infinities, NaN). libmvec may round differently from the scalar
 // functions in the last bits, never by more than a few ulps, and it must treat the edges
 // exactly as they do.
 
@@ -33,6 +33,7 @@ const Function functions[] = {
     { "tanh", vec::tanhWide, vec::tanh, [](float x) { return std::tanh(x); } },
     { "atan", vec::atanWide, vec::atan, [](float x) { return std::atan(x); } },
     { "exp", vec::expWide, vec::exp, [](float x) { return std::exp(x); } },
+    { "sin", vec::sinWide, vec::sin, [](float x) { return std::sin(x); } },
 };
 
 // A multiple of sixteen arguments, so every form runs over all of them.
@@ -43,7 +44,9 @@ std::vector<float> arguments()
                            9.0f, -9.0f, 10.0f, 20.0f, -20.0f, 87.0f, 88.7f, 89.0f, -87.0f, -103.0f, -104.0f,
                            1e6f, -1e6f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
                            std::numeric_limits<float>::denorm_min(), inf, -inf,
-                           std::numeric_limits<float>::quiet_NaN() };
+                           std::numeric_limits<float>::quiet_NaN(),
+                           // the sine's quarter turns and the top of the modulation's turn
+                           1.57079637f, 3.14159274f, -3.14159274f, 4.71238899f, 6.28318548f, 6.28318453f };
     for (int i = 0; x.size() % 16 != 0 || i < 64; ++i)
         x.push_back(-12.0f + 0.37f * (float) i);
     return x;
