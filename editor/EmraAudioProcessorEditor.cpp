@@ -3,8 +3,7 @@
 #include "editor/EditorGeometry.h"
 #include "processor/EmraAudioProcessor.h"
 
-EmraAudioProcessorEditor::EmraAudioProcessorEditor(EmraAudioProcessor& p)
-    : juce::AudioProcessorEditor(p), panel(p)
+EmraAudioProcessorEditor::EmraAudioProcessorEditor(EmraAudioProcessor& p) : juce::AudioProcessorEditor(p), panel(p)
 {
     addAndMakeVisible(panel);
     // The host may resize the window to anything; the framework's own corner would apply

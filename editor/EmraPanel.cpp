@@ -9,8 +9,7 @@
 #include "processor/PresetFile.h"
 #include "style/Palette.h"
 
-EmraPanel::EmraPanel(EmraAudioProcessor& p)
-    : processor(p), parameters(p.parameterState)
+EmraPanel::EmraPanel(EmraAudioProcessor& p) : processor(p), parameters(p.parameterState)
 {
     addAndMakeVisible(stagesButton);
     stagesButton.onClick = [this] {
@@ -39,9 +38,7 @@ EmraPanel::EmraPanel(EmraAudioProcessor& p)
         const int id = presetBox.getSelectedId();
         selectPreset(id == 0 ? numListedPresets : ((id + numListedPresets - 2) % numListedPresets) + 1);
     };
-    nextButton.onClick = [this] {
-        selectPreset((presetBox.getSelectedId() % numListedPresets) + 1);
-    };
+    nextButton.onClick = [this] { selectPreset((presetBox.getSelectedId() % numListedPresets) + 1); };
 
     fillPresetBox();
 
@@ -100,10 +97,7 @@ void EmraPanel::fillPresetBox()
 }
 
 // Selecting with a synchronous notification applies the preset before the click returns.
-void EmraPanel::selectPreset(int id)
-{
-    presetBox.setSelectedId(id, juce::sendNotificationSync);
-}
+void EmraPanel::selectPreset(int id) { presetBox.setSelectedId(id, juce::sendNotificationSync); }
 
 void EmraPanel::file(bool save)
 {
@@ -115,7 +109,7 @@ void EmraPanel::file(bool save)
     chooser = std::make_unique<juce::FileChooser>("Preset", folder, "*.xml");
     using Browser = juce::FileBrowserComponent;
     const int chooserFlags = save ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
-                                   : Browser::openMode | Browser::canSelectFiles;
+                                  : Browser::openMode | Browser::canSelectFiles;
     chooser->launchAsync(chooserFlags, [panel = SafePointer<EmraPanel>(this), save](const juce::FileChooser& finished) {
         presetFileChosen(panel, finished.getResult(), save);
     });
@@ -190,10 +184,7 @@ float EmraPanel::raw(const char* id) const
     return 0.0f;
 }
 
-void EmraPanel::set(const juce::String& id, float value)
-{
-    emra::setAsGesture(parameters, id, value);
-}
+void EmraPanel::set(const juce::String& id, float value) { emra::setAsGesture(parameters, id, value); }
 
 void EmraPanel::knob(int group, const juce::String& id, const juce::String& label, float min, float max, float step)
 {

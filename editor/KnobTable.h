@@ -109,6 +109,7 @@ struct RackPlace
 // Placement order matters: the stage button is placed right after the centre block.
 inline constexpr int centreBlockEnd = 14; // entries [6, 14) are the centre block
 
+// clang-format off
 inline constexpr std::array<RackPlace, 37> rackTable { {
     { 36, 20, 88, 111, 94, 0 },   { 37, 131, 88, 111, 94, 0 },
     { 7, 20, 296, 111, 85, 1 },   { 8, 131, 296, 111, 85, 1 },
@@ -127,4 +128,5 @@ inline constexpr std::array<RackPlace, 37> rackTable { {
     { 29, 642, 378, 124, 86, 0 }, { 30, 766, 378, 124, 86, 0 }, { 31, 890, 378, 124, 86, 0 },
     { 32, 1014, 378, 124, 86, 0 }, { 33, 1138, 378, 124, 86, 0 },
 } };
+// clang-format on
 } // namespace emra

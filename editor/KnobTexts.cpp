@@ -4,10 +4,7 @@
 
 namespace emra
 {
-juce::String modFreqText(double value)
-{
-    return juce::String(0.1 * std::pow(300.0, value), 2) + " Hz";
-}
+juce::String modFreqText(double value) { return juce::String(0.1 * std::pow(300.0, value), 2) + " Hz"; }
 
 double modFreqFromText(const juce::String& text)
 {
@@ -33,7 +30,8 @@ juce::StringArray choiceItems(const juce::String& id, float min, float max, floa
     for (const auto& [listId, items] : lists)
         if (id == listId)
             list = items;
-    if (list.isEmpty() && juce::exactlyEqual(min, 0.0f) && juce::exactlyEqual(max, 1.0f) && juce::exactlyEqual(step, 1.0f))
+    if (list.isEmpty() && juce::exactlyEqual(min, 0.0f) && juce::exactlyEqual(max, 1.0f)
+        && juce::exactlyEqual(step, 1.0f))
         list = "Off|On";
 
     juce::StringArray items;

@@ -27,7 +27,7 @@ juce::ColourGradient domeLight(juce::Colour lit, juce::Colour shade, float cx, f
 bool isRotary(juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
-        || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
+           || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
 }
 } // namespace
 
@@ -129,8 +129,8 @@ void ArmLnF::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
     label.setFont(getComboBoxFont(box));
 }
 
-void ArmLnF::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                              float startAngle, float endAngle, juce::Slider& slider)
+void ArmLnF::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
+                              float endAngle, juce::Slider& slider)
 {
     const auto box = juce::Rectangle<float>((float) x, (float) y, (float) width, (float) height).reduced(2.0f);
     const auto boxW = std::max(box.getWidth(), 0.0f), boxH = std::max(box.getHeight(), 0.0f);
@@ -141,7 +141,8 @@ void ArmLnF::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int he
 
     // Everything below lies within the scale's circle; a repaint of a neighbour that only
     // touches the slider's empty corners draws nothing here.
-    if (! g.clipRegionIntersects(juce::Rectangle<float>(cx - R, cy - R, 2.0f * R, 2.0f * R).expanded(2.0f).getSmallestIntegerContainer()))
+    if (! g.clipRegionIntersects(
+            juce::Rectangle<float>(cx - R, cy - R, 2.0f * R, 2.0f * R).expanded(2.0f).getSmallestIntegerContainer()))
         return;
 
     // Scale: 21 ticks, every fifth one longer and heavier. A disabled knob (one that only

@@ -88,7 +88,8 @@ private:
     juce::Rectangle<int> pixelsUnder(juce::Rectangle<int> area) const
     {
         const auto a = area.toFloat();
-        return juce::Rectangle<float>(a.getX() * toImageX, a.getY() * toImageY, a.getWidth() * toImageX, a.getHeight() * toImageY)
+        return juce::Rectangle<float>(a.getX() * toImageX, a.getY() * toImageY, a.getWidth() * toImageX,
+                                      a.getHeight() * toImageY)
             .getSmallestIntegerContainer()
             .expanded(2)
             .getIntersection(image.getBounds());

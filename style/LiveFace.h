@@ -15,8 +15,20 @@ namespace emra
 {
 enum class LivePart
 {
-    valve, lamp, jack0, jack1, jack2, jack3, stageLabel, levelBar, signalPath, correlationSide, sourceDelay,
-    outputTrace, modLabel, modTrace
+    valve,
+    lamp,
+    jack0,
+    jack1,
+    jack2,
+    jack3,
+    stageLabel,
+    levelBar,
+    signalPath,
+    correlationSide,
+    sourceDelay,
+    outputTrace,
+    modLabel,
+    modTrace
 };
 inline constexpr int numLiveParts = 14;
 

@@ -44,8 +44,8 @@ void screw(juce::Graphics& g, float cx, float cy, float angle)
     g.setColour(juce::Colour(0x90000000));
     g.fillEllipse(cx - 4.0f, cy - 3.0f, 8.0f, 8.0f);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFFFCE7B4), cx - 2.0f, cy - 3.0f,
-                                           juce::Colour(0xFF55412B), cx + 2.0f, cy + 3.0f, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFFFCE7B4), cx - 2.0f, cy - 3.0f, juce::Colour(0xFF55412B),
+                                           cx + 2.0f, cy + 3.0f, false));
     g.fillEllipse(cx - 4.0f, cy - 4.0f, 8.0f, 8.0f);
 
     const float dx = 3.0f * std::cos(angle), dy = 3.0f * std::sin(angle);

@@ -6,6 +6,7 @@
 
 namespace ArmColours
 {
+// clang-format off
 inline const juce::Colour ground   { 0xFF201F1B };
 inline const juce::Colour panel    { 0xFF45463E };
 inline const juce::Colour raised   { 0xFF373730 };
@@ -18,6 +19,7 @@ inline const juce::Colour sodiumDk { 0xFFB98343 };
 inline const juce::Colour cold     { 0xFFD9C79D };
 inline const juce::Colour coldDk   { 0xFFBFA67B };
 inline const juce::Colour concrete { 0xFFE1D2B1 };
+// clang-format on
 
 // Rack lane colours 0..3: sodium, cold, coldDk, concrete. Other indices wrap into 0..3.
 juce::Colour lane(int index);

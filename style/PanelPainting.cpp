@@ -84,7 +84,8 @@ void drawValveSocket(juce::Graphics& g)
 void drawValveGlow(juce::Graphics& g, juce::Colour centre, juce::Colour filament)
 {
     // Even a cold valve shows a faint glow.
-    g.setGradientFill(juce::ColourGradient(centre, 438.0f, 283.0f, sodium.withAlpha(0.0f), 438.0f + 57.0f, 283.0f, true));
+    g.setGradientFill(
+        juce::ColourGradient(centre, 438.0f, 283.0f, sodium.withAlpha(0.0f), 438.0f + 57.0f, 283.0f, true));
     g.fillEllipse(381.0f, 220.0f, 114.0f, 126.0f);
 
     for (int i = 0; i <= 13; ++i)
@@ -112,7 +113,8 @@ void drawLamp(juce::Graphics& g, juce::Colour colour, bool cvConnected)
     g.setColour(colour);
     g.fillEllipse(408.0f, 87.0f, 9.0f, 9.0f);
     g.setFont(tele::font(10.0f, true));
-    g.drawText(cvConnected ? "CV" : "LFO", juce::Rectangle<int>(422, 84, 38, 15), juce::Justification::centredLeft, true);
+    g.drawText(cvConnected ? "CV" : "LFO", juce::Rectangle<int>(422, 84, 38, 15), juce::Justification::centredLeft,
+               true);
 }
 
 int jackX(int i) { return 267 + 87 * i; }
@@ -182,7 +184,8 @@ LiveLook readLiveLook(const soldra::EditorFeed& feed, float tubePath, float filt
     look.lamp = cold.withAlpha(0.35f + 0.65f * lampLevel).getARGB();
     look.cvConnected = feed.cvConnected.load();
     for (size_t i = 0; i < 4; ++i)
-        look.jacks[i] = (i == 1 ? cold : sodium).withAlpha(std::min(1.0f, 2.0f * feed.meters[i].load() + 0.08f)).getARGB();
+        look.jacks[i] =
+            (i == 1 ? cold : sodium).withAlpha(std::min(1.0f, 2.0f * feed.meters[i].load() + 0.08f)).getARGB();
     look.longStages = longStages;
     look.levelBar = levelBarWidth(feed.outputPeak.load());
     look.outputPath = outputPathText(tubePath, filterPath);
@@ -196,6 +199,7 @@ LiveLook readLiveLook(const soldra::EditorFeed& feed, float tubePath, float filt
 
 juce::Rectangle<int> livePartArea(LivePart part)
 {
+    // clang-format off
     switch (part)
     {
         case LivePart::valve:       return { 380, 219, 116, 128 };
@@ -213,17 +217,22 @@ juce::Rectangle<int> livePartArea(LivePart part)
         case LivePart::modLabel:    return { 908, 665, 78, 38 };
         case LivePart::modTrace:    return { 988, 668, 277, 33 };
     }
+    // clang-format on
     return {};
 }
 
 namespace
 {
 // Columns are compared as they are stored: the same bits draw the same trace.
-bool sameColumns(const ScopeColumns& a, const ScopeColumns& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+bool sameColumns(const ScopeColumns& a, const ScopeColumns& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
 } // namespace
 
 bool partDiffers(LivePart part, const LiveLook& a, const LiveLook& b)
 {
+    // clang-format off
     switch (part)
     {
         case LivePart::valve:       return a.glowCentre != b.glowCentre || a.filament != b.filament;
@@ -241,6 +250,7 @@ bool partDiffers(LivePart part, const LiveLook& a, const LiveLook& b)
         case LivePart::modLabel:    return a.cvConnected != b.cvConnected;
         case LivePart::modTrace:    return ! sameColumns(a.modColumns, b.modColumns);
     }
+    // clang-format on
     return true;
 }
 
@@ -273,9 +283,7 @@ void drawLivePart(juce::Graphics& g, LivePart part, const LiveLook& look)
             drawValveGlow(g, juce::Colour(look.glowCentre), juce::Colour(look.filament));
             drawValveReflections(g);
             return;
-        case LivePart::lamp:
-            drawLamp(g, juce::Colour(look.lamp), look.cvConnected);
-            return;
+        case LivePart::lamp: drawLamp(g, juce::Colour(look.lamp), look.cvConnected); return;
         case LivePart::jack0:
         case LivePart::jack1:
         case LivePart::jack2:
@@ -298,24 +306,18 @@ void drawLivePart(juce::Graphics& g, LivePart part, const LiveLook& look)
         case LivePart::signalPath:
             g.setColour(cold);
             g.setFont(tele::font(13.0f, true));
-            g.drawText(look.outputPath, juce::Rectangle<int>(650, 492, 600, 22), juce::Justification::centredLeft, true);
-            g.drawText(look.returnPath, juce::Rectangle<int>(650, 525, 600, 22), juce::Justification::centredLeft, true);
+            g.drawText(look.outputPath, juce::Rectangle<int>(650, 492, 600, 22), juce::Justification::centredLeft,
+                       true);
+            g.drawText(look.returnPath, juce::Rectangle<int>(650, 525, 600, 22), juce::Justification::centredLeft,
+                       true);
             return;
-        case LivePart::correlationSide:
-            drawReadout(g, look.correlationSide, 719);
-            return;
-        case LivePart::sourceDelay:
-            drawReadout(g, look.sourceDelay, 743);
-            return;
-        case LivePart::outputTrace:
-            drawScopeTraces(g, look.outputColumns, outputStripOffset, sodium);
-            return;
+        case LivePart::correlationSide: drawReadout(g, look.correlationSide, 719); return;
+        case LivePart::sourceDelay: drawReadout(g, look.sourceDelay, 743); return;
+        case LivePart::outputTrace: drawScopeTraces(g, look.outputColumns, outputStripOffset, sodium); return;
         case LivePart::modLabel:
             drawScopeLabel(g, modulationStripOffset, look.cvConnected ? "CV IN" : "MOD L", cold);
             return;
-        case LivePart::modTrace:
-            drawScopeTraces(g, look.modColumns, modulationStripOffset, cold);
-            return;
+        case LivePart::modTrace: drawScopeTraces(g, look.modColumns, modulationStripOffset, cold); return;
     }
 }
 
@@ -323,12 +325,12 @@ std::optional<juce::String> pictureKey(LivePart part, const LiveLook& look)
 {
     switch (part)
     {
-        case LivePart::stageLabel:  return juce::String((int) look.longStages);
-        case LivePart::signalPath:  return look.outputPath + "\n" + look.returnPath;
+        case LivePart::stageLabel: return juce::String((int) look.longStages);
+        case LivePart::signalPath: return look.outputPath + "\n" + look.returnPath;
         case LivePart::correlationSide: return look.correlationSide;
         case LivePart::sourceDelay: return look.sourceDelay;
-        case LivePart::modLabel:    return juce::String((int) look.cvConnected);
-        default:                    return std::nullopt;
+        case LivePart::modLabel: return juce::String((int) look.cvConnected);
+        default: return std::nullopt;
     }
 }
 
@@ -375,7 +377,8 @@ void EmraPanel::paint(juce::Graphics& g)
         g.reduceClipRegion(area);
         const auto drawPart = [&](juce::Graphics& over) { emra::drawLivePart(over, part, look); };
         if (const auto key = emra::pictureKey(part, look); key && layerCaching)
-            partPictures[(size_t) p].draw(g, staticFace, emra::designWidth, emra::designHeight, area, *key, paintStatic, drawPart);
+            partPictures[(size_t) p].draw(g, staticFace, emra::designWidth, emra::designHeight, area, *key, paintStatic,
+                                          drawPart);
         else
         {
             if (onlyLiveParts)

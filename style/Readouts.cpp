@@ -17,17 +17,19 @@ juce::String correlationSideText(float correlation, float sideAmount)
 
 juce::String sourceDelayText(bool cvConnected, float delayMs)
 {
-    return juce::String(cvConnected ? "EXTERNAL CV" : "INTERNAL MOD") + "     /     " + juce::String(delayMs, 2) + " ms";
+    return juce::String(cvConnected ? "EXTERNAL CV" : "INTERNAL MOD") + "     /     " + juce::String(delayMs, 2)
+           + " ms";
 }
 
 juce::String outputPathText(float tubePath, float filterPath)
 {
-    return "INPUT" + step + "BBD" + step + tubeWord(juce::exactlyEqual(tubePath, 2.0f)) + step + colourWord(juce::exactlyEqual(filterPath, 2.0f)) + step
-         + "MIX" + step + "OUTPUT";
+    return "INPUT" + step + "BBD" + step + tubeWord(juce::exactlyEqual(tubePath, 2.0f)) + step
+           + colourWord(juce::exactlyEqual(filterPath, 2.0f)) + step + "MIX" + step + "OUTPUT";
 }
 
 juce::String returnPathText(float tubePath, float filterPath)
 {
-    return "RETURN" + step + tubeWord(juce::exactlyEqual(tubePath, 1.0f)) + step + colourWord(juce::exactlyEqual(filterPath, 1.0f)) + step + "BBD";
+    return "RETURN" + step + tubeWord(juce::exactlyEqual(tubePath, 1.0f)) + step
+           + colourWord(juce::exactlyEqual(filterPath, 1.0f)) + step + "BBD";
 }
 } // namespace emra

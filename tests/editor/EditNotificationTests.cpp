@@ -54,8 +54,10 @@ protected:
     juce::MouseEvent mouseAt(juce::Slider& s, juce::Point<float> at, int clicks = 1)
     {
         const auto now = juce::Time::getCurrentTime();
+        // clang-format off
         return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 0.0f,
                  0.0f, 0.0f, 0.0f, 0.0f, &s, &s, now, s.getLocalBounds().getCentre().toFloat(), now, clicks, false };
+        // clang-format on
     }
 
     std::unique_ptr<EmraAudioProcessor> processor;

@@ -66,9 +66,11 @@ protected:
         const auto now = juce::Time::currentTimeMillis();
         peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
                                 juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                now);
         peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                now + 1);
         deliverPendingMessages();
     }
 
@@ -91,7 +93,8 @@ struct ClickCase
 
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.what; }
 
-class StrayKeys : public EditorFocus, public ::testing::WithParamInterface<ClickCase> {};
+class StrayKeys : public EditorFocus, public ::testing::WithParamInterface<ClickCase>
+{};
 
 TEST_P(StrayKeys, AfterAClickReturnAndSpaceChangeNothing)
 {
@@ -108,8 +111,7 @@ TEST_P(StrayKeys, AfterAClickReturnAndSpaceChangeNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, StrayKeys,
-                         ::testing::Values(ClickCase { "plate background", 145, 286 },
-                                           ClickCase { "knob", 186, 330 },
+                         ::testing::Values(ClickCase { "plate background", 145, 286 }, ClickCase { "knob", 186, 330 },
                                            ClickCase { "gap between plates", 255, 300 },
                                            ClickCase { "read-only value box (Mode)", 186, 175 },
                                            ClickCase { "valve window", 438, 283 }),

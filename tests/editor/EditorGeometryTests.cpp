@@ -14,7 +14,8 @@ struct SizeCase
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.areaWidth << "x" << c.areaHeight; }
 
-class EditorInitialSize : public ::testing::TestWithParam<SizeCase> {};
+class EditorInitialSize : public ::testing::TestWithParam<SizeCase>
+{};
 
 TEST_P(EditorInitialSize, FollowsTheUserArea)
 {
@@ -25,10 +26,9 @@ TEST_P(EditorInitialSize, FollowsTheUserArea)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EditorInitialSize,
-                         ::testing::Values(SizeCase { 1920, 1040, 1290, 780 },  // large: never above design size
-                                           SizeCase { 1366, 728, 1049, 634 },   // height-limited
-                                           SizeCase { 1280, 760, 1101, 666 },
-                                           SizeCase { 1024, 570, 787, 476 },
+                         ::testing::Values(SizeCase { 1920, 1040, 1290, 780 }, // large: never above design size
+                                           SizeCase { 1366, 728, 1049, 634 },  // height-limited
+                                           SizeCase { 1280, 760, 1101, 666 }, SizeCase { 1024, 570, 787, 476 },
                                            SizeCase { 800, 440, 645, 390 },     // below half: the minimum
                                            SizeCase { 1000, 1200, 963, 582 })); // width-limited
 
@@ -46,7 +46,8 @@ struct FitCase
 
 void PrintTo(const FitCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
-class EditorPanelFit : public ::testing::TestWithParam<FitCase> {};
+class EditorPanelFit : public ::testing::TestWithParam<FitCase>
+{};
 
 TEST_P(EditorPanelFit, ScalesUniformlyAndCentres)
 {
@@ -65,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, EditorPanelFit,
                          // The margins are rounded to whole pixels (87.7 and 148.85 exactly).
                          ::testing::Values(FitCase { 1000, 780, 0.775f, 0.0f, 88.0f }, // host ignored the aspect
                                            FitCase { 1290, 600, 0.769f, 149.0f, 0.0f },
-                                           FitCase { 1600, 780, 1.0f, 155.0f, 0.0f },    // wider than the panel
-                                           FitCase { 1100, 780, 0.853f, 0.0f, 57.0f },   // then narrower
-                                           FitCase { 1290, 625, 0.801f, 128.0f, 0.0f },  // then shorter
+                                           FitCase { 1600, 780, 1.0f, 155.0f, 0.0f },   // wider than the panel
+                                           FitCase { 1100, 780, 0.853f, 0.0f, 57.0f },  // then narrower
+                                           FitCase { 1290, 625, 0.801f, 128.0f, 0.0f }, // then shorter
                                            FitCase { 645, 390, 0.5f, 0.0f, 0.0f },
                                            FitCase { 1935, 1170, 1.5f, 0.0f, 0.0f },
                                            FitCase { 1290, 780, 1.0f, 0.0f, 0.0f }));
@@ -81,7 +82,8 @@ struct GripCase
 
 void PrintTo(const GripCase& c, std::ostream* os) { *os << c.dragToWidth << "x" << c.dragToHeight; }
 
-class EditorGrip : public ::testing::TestWithParam<GripCase> {};
+class EditorGrip : public ::testing::TestWithParam<GripCase>
+{};
 
 TEST_P(EditorGrip, KeepsTheAspectBetweenHalfAndOneAndAHalf)
 {
@@ -95,12 +97,11 @@ TEST_P(EditorGrip, KeepsTheAspectBetweenHalfAndOneAndAHalf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drags, EditorGrip,
-                         ::testing::Values(GripCase { 1000, 605, 1001, 605 },  // shrinks
-                                           GripCase { 900, 700, 1158, 700 },   // taller than the aspect
-                                           GripCase { 700, 300, 700, 423 },    // wider than the aspect
-                                           GripCase { 500, 300, 645, 390 },    // down to half, no further
-                                           GripCase { 100, 50, 645, 390 },
-                                           GripCase { 1600, 967, 1600, 967 },  // grows
+                         ::testing::Values(GripCase { 1000, 605, 1001, 605 }, // shrinks
+                                           GripCase { 900, 700, 1158, 700 },  // taller than the aspect
+                                           GripCase { 700, 300, 700, 423 },   // wider than the aspect
+                                           GripCase { 500, 300, 645, 390 },   // down to half, no further
+                                           GripCase { 100, 50, 645, 390 }, GripCase { 1600, 967, 1600, 967 }, // grows
                                            GripCase { 2500, 1500, 1935, 1170 })); // up to one and a half
 
 TEST(EditorPanelFit, AnEmptyWindowKeepsThePreviousTransform)

@@ -23,7 +23,8 @@ struct ScaleCase
 
 void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
-class CachedLayers : public ::testing::TestWithParam<ScaleCase> {};
+class CachedLayers : public ::testing::TestWithParam<ScaleCase>
+{};
 
 // The largest difference in any channel between two pictures of the same size.
 int largestDifference(const juce::Image& a, const juce::Image& b)
@@ -63,9 +64,9 @@ TEST_P(CachedLayers, PaintLikeAFreshDrawing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, CachedLayers,
-                         ::testing::Values(ScaleCase { 1290, 780, 0 },   // design size: pixel for pixel
-                                           ScaleCase { 1935, 1170, 1 },  // the framework resamples the
-                                           ScaleCase { 645, 390, 1 }));  // pictures by a hair's breadth
+                         ::testing::Values(ScaleCase { 1290, 780, 0 },  // design size: pixel for pixel
+                                           ScaleCase { 1935, 1170, 1 }, // the framework resamples the
+                                           ScaleCase { 645, 390, 1 })); // pictures by a hair's breadth
 
 // Letterboxed in a wider window, the panel is the design-size panel moved by whole pixels.
 TEST(CachedLayersLetterboxed, ShowTheDesignSizePanelPixelForPixel)
@@ -88,7 +89,8 @@ TEST(CachedLayersLetterboxed, ShowTheDesignSizePanelPixelForPixel)
     EXPECT_EQ(largestDifference(design, wide), 0);
 }
 
-class TickRepaint : public ::testing::TestWithParam<ScaleCase> {};
+class TickRepaint : public ::testing::TestWithParam<ScaleCase>
+{};
 
 // A tick's repaint of the live parts, over a window painted with other values, gives the
 // pixels of a fresh drawing of the new values: the words' pictures follow their words.
@@ -147,7 +149,8 @@ TEST_P(TickRepaint, PaintsLikeAFreshDrawing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TickRepaint,
-                         ::testing::Values(ScaleCase { 1290, 780, 0 }, ScaleCase { 1935, 1170, 1 }, ScaleCase { 645, 390, 1 }));
+                         ::testing::Values(ScaleCase { 1290, 780, 0 }, ScaleCase { 1935, 1170, 1 },
+                                           ScaleCase { 645, 390, 1 }));
 
 struct ClockCase
 {
@@ -157,7 +160,8 @@ struct ClockCase
 
 void PrintTo(const ClockCase& c, std::ostream* os) { *os << "every " << c.askEveryMs << " ms"; }
 
-class TickClockRate : public ::testing::TestWithParam<ClockCase> {};
+class TickClockRate : public ::testing::TestWithParam<ClockCase>
+{};
 
 TEST_P(TickClockRate, TicksTwentyFiveTimesASecondWhenAskedOftenEnough)
 {

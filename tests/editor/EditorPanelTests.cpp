@@ -115,7 +115,8 @@ TEST_F(EditorPanel, EditorOpensAtDesignSizeOnALargeScreenAndKeepsThePanelAtDesig
     EXPECT_EQ(editor->gripRule.getMaximumHeight(), 1170);
     EXPECT_NEAR(editor->gripRule.getFixedAspectRatio(), 1290.0 / 780.0, 1e-12);
     EXPECT_TRUE(editor->grip.isVisible());
-    EXPECT_EQ(editor->grip.getBounds(), juce::Rectangle<int>(editor->getWidth() - 18, editor->getHeight() - 18, 18, 18));
+    EXPECT_EQ(editor->grip.getBounds(),
+              juce::Rectangle<int>(editor->getWidth() - 18, editor->getHeight() - 18, 18, 18));
 
     editor->setSize(1000, 780);
     EXPECT_EQ(panel().getBounds(), juce::Rectangle<int>(0, 0, 1290, 780));
@@ -128,7 +129,11 @@ TEST_F(EditorPanel, EditorOpensAtDesignSizeOnALargeScreenAndKeepsThePanelAtDesig
 // on): each one is taken as it is and the panel letterboxed in it, whatever came before.
 TEST_F(EditorPanel, EveryHostSizeIsHonouredAndLetterboxed)
 {
-    struct Step { int w, h; float scale, dx, dy; };
+    struct Step
+    {
+        int w, h;
+        float scale, dx, dy;
+    };
     for (const auto step : { Step { 1600, 780, 1.0f, 155.0f, 0.0f }, Step { 1100, 780, 0.8527f, 0.0f, 57.0f },
                              Step { 1290, 625, 0.8013f, 128.0f, 0.0f }, Step { 400, 900, 0.3101f, 0.0f, 329.0f },
                              Step { 2400, 1400, 1.7949f, 42.0f, 0.0f }, Step { 1290, 780, 1.0f, 0.0f, 0.0f } })
@@ -298,8 +303,10 @@ struct RepaintRecorder : juce::CachedComponentImage
 {
     explicit RepaintRecorder(std::vector<juce::Rectangle<int>>& list) : areas(list) {}
     void paint(juce::Graphics&) override {}
+    // clang-format off
     bool invalidateAll() override { areas.push_back({ 0, 0, 1290, 780 }); return false; }
     bool invalidate(const juce::Rectangle<int>& area) override { areas.push_back(area); return false; }
+    // clang-format on
     void releaseResources() override {}
     std::vector<juce::Rectangle<int>>& areas;
 };
@@ -318,7 +325,7 @@ TEST_F(EditorPanel, TickRepaintsOnlyWhatChangedAndTheWholePanelOnlyWhenTheModeCh
     processor->feed.meters[2].store(0.3f);
     panel().tick();
     EXPECT_EQ(areas, (std::vector<juce::Rectangle<int>> { emra::livePartArea(emra::LivePart::valve),
-                                                           emra::livePartArea(emra::LivePart::jack2) }));
+                                                          emra::livePartArea(emra::LivePart::jack2) }));
 
     // Of the live parts, only the signal-path words (the knob repaints itself).
     auto liveAreas = [&] {
@@ -379,7 +386,7 @@ TEST_F(EditorPanel, PaintsRailsPlatesAndSocket)
 {
     const auto image = snapshot();
     ASSERT_EQ(image.getWidth(), 1290);
-    expectColourNear(image.getPixelAt(5, 359), juce::Colour(0xFF714731));   // left rail, between grooves
+    expectColourNear(image.getPixelAt(5, 359), juce::Colour(0xFF714731));    // left rail, between grooves
     expectColourNear(image.getPixelAt(1286, 359), juce::Colour(0xFF714731)); // right rail
     expectColourNear(image.getPixelAt(145, 286), ArmColours::panel);         // MASTER plate at its mid tone
     expectColourNear(image.getPixelAt(255, 300), ArmColours::ground);        // gap between plates
@@ -403,12 +410,13 @@ TEST_F(EditorPanel, JackLightFollowsItsMeter)
     processor->feed.meters[1].store(0.0f);
     auto image = snapshot();
     // Sodium at alpha 0.08 over the black socket.
-    expectColourNear(image.getPixelAt(307, 549), juce::Colour(0xFF10110F).interpolatedWith(ArmColours::sodium, 0.08f), 4);
+    expectColourNear(image.getPixelAt(307, 549), juce::Colour(0xFF10110F).interpolatedWith(ArmColours::sodium, 0.08f),
+                     4);
 
     processor->feed.meters[0].store(0.46f);
     processor->feed.meters[1].store(1.0f);
     image = snapshot();
-    expectColourNear(image.getPixelAt(307, 549), ArmColours::sodium);     // INPUT fully lit
+    expectColourNear(image.getPixelAt(307, 549), ArmColours::sodium);    // INPUT fully lit
     expectColourNear(image.getPixelAt(307 + 87, 549), ArmColours::cold); // CV IN in the cold colour
 }
 

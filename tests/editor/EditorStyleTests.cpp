@@ -29,7 +29,7 @@ TEST(EditorStyle, MetalPlateHasADarkEdgeAndATopHighlightOnlyWhenWideEnough)
         juce::Graphics g(wide);
         tele::metal(g, { 0.0f, 0.0f, 40.0f, 20.0f }, ArmColours::panel, 3.0f);
     }
-    EXPECT_LT(wide.getPixelAt(0, 10).getBrightness(), 0.2f);                          // edge
+    EXPECT_LT(wide.getPixelAt(0, 10).getBrightness(), 0.2f);                                   // edge
     EXPECT_GT(wide.getPixelAt(20, 1).getBrightness(), wide.getPixelAt(20, 3).getBrightness()); // highlight row
 
     auto narrow = blank(6, 20, juce::Colours::white);
@@ -112,11 +112,13 @@ TEST(EditorStyle, KnobDrawsOnlyWithinTheSquareAroundItsScale)
 {
     ArmLnF lnf;
     const float start = 1.25f * juce::MathConstants<float>::pi, end = 2.75f * juce::MathConstants<float>::pi;
-    for (const auto size : { juce::Point<int>(122, 88), juce::Point<int>(206, 75), juce::Point<int>(77, 80), juce::Point<int>(103, 70) })
+    for (const auto size :
+         { juce::Point<int>(122, 88), juce::Point<int>(206, 75), juce::Point<int>(77, 80), juce::Point<int>(103, 70) })
         for (const bool enabled : { true, false })
             for (const float pos : { 0.0f, 0.37f, 1.0f })
             {
-                SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << (enabled ? "" : " disabled") << " at " << pos);
+                SCOPED_TRACE(testing::Message()
+                             << size.x << "x" << size.y << (enabled ? "" : " disabled") << " at " << pos);
                 juce::Slider slider;
                 slider.setEnabled(enabled);
                 juce::Image image(juce::Image::ARGB, size.x + 20, size.y + 20, true);
@@ -130,7 +132,9 @@ TEST(EditorStyle, KnobDrawsOnlyWithinTheSquareAroundItsScale)
                 for (int y = 0; y < image.getHeight(); ++y)
                     for (int x = 0; x < image.getWidth(); ++x)
                         if (image.getPixelAt(x, y).getAlpha() > 0)
-                            ++(std::abs((float) x + 0.5f - cx) > radius || std::abs((float) y + 0.5f - cy) > radius ? outside : inside);
+                            ++(std::abs((float) x + 0.5f - cx) > radius || std::abs((float) y + 0.5f - cy) > radius
+                                   ? outside
+                                   : inside);
                 EXPECT_EQ(outside, 0);
                 EXPECT_GT(inside, 0);
             }

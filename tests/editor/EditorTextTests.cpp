@@ -38,7 +38,8 @@ struct ChoiceCase
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.id << "=" << c.value; }
 
-class EditorChoiceText : public ::testing::TestWithParam<ChoiceCase> {};
+class EditorChoiceText : public ::testing::TestWithParam<ChoiceCase>
+{};
 
 TEST_P(EditorChoiceText, PicksTheNearestItem)
 {
@@ -46,23 +47,18 @@ TEST_P(EditorChoiceText, PicksTheNearestItem)
     EXPECT_EQ(emra::choiceText(emra::choiceItems(c.id, c.min, c.max, c.step), c.value), juce::String(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, EditorChoiceText,
-                         ::testing::Values(ChoiceCase { "shape", 0, 5, 1, 5, "S & H" },
-                                           ChoiceCase { "sync", 0, 7, 1, 7, "1/8 beat" },
-                                           ChoiceCase { "syncTime", 0, 6, 1, 0, "Free" },
-                                           ChoiceCase { "syncTime", 0, 6, 1, 6, "1/2 beat" },
-                                           ChoiceCase { "effectMode", 0, 2, 1, 1, "Flanger" },
-                                           ChoiceCase { "range", 0, 1, 1, 1, "4096" },
-                                           ChoiceCase { "cvSource", 0, 3, 1, 2, "Drift" },
-                                           ChoiceCase { "target", 0, 5, 1, 4, "Time" },
-                                           ChoiceCase { "tubePath", 0, 2, 1, 2, "Return" },
-                                           ChoiceCase { "filterPath", 0, 2, 1, 1, "Output" },
-                                           ChoiceCase { "negative", 0, 1, 1, 0, "Off" },
-                                           ChoiceCase { "phaseInvert", 0, 1, 1, 1, "On" },
-                                           ChoiceCase { "cross", 0, 1, 1, 1, "On" },
-                                           ChoiceCase { "shape", 0, 5, 1, 2.4, "Saw" },   // between items
-                                           ChoiceCase { "shape", 0, 5, 1, -3, "Sine" },   // below the first
-                                           ChoiceCase { "shape", 0, 5, 1, 9, "S & H" })); // above the last
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EditorChoiceText,
+    ::testing::Values(ChoiceCase { "shape", 0, 5, 1, 5, "S & H" }, ChoiceCase { "sync", 0, 7, 1, 7, "1/8 beat" },
+                      ChoiceCase { "syncTime", 0, 6, 1, 0, "Free" }, ChoiceCase { "syncTime", 0, 6, 1, 6, "1/2 beat" },
+                      ChoiceCase { "effectMode", 0, 2, 1, 1, "Flanger" }, ChoiceCase { "range", 0, 1, 1, 1, "4096" },
+                      ChoiceCase { "cvSource", 0, 3, 1, 2, "Drift" }, ChoiceCase { "target", 0, 5, 1, 4, "Time" },
+                      ChoiceCase { "tubePath", 0, 2, 1, 2, "Return" },
+                      ChoiceCase { "filterPath", 0, 2, 1, 1, "Output" }, ChoiceCase { "negative", 0, 1, 1, 0, "Off" },
+                      ChoiceCase { "phaseInvert", 0, 1, 1, 1, "On" }, ChoiceCase { "cross", 0, 1, 1, 1, "On" },
+                      ChoiceCase { "shape", 0, 5, 1, 2.4, "Saw" },   // between items
+                      ChoiceCase { "shape", 0, 5, 1, -3, "Sine" },   // below the first
+                      ChoiceCase { "shape", 0, 5, 1, 9, "S & H" })); // above the last
 
 TEST(EditorChoiceText, OnlySwitchKnobsGetOffOn)
 {
@@ -95,7 +91,8 @@ struct PathCase
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << "tube" << c.tubePath << "_filter" << c.filterPath; }
 
-class EditorSignalPath : public ::testing::TestWithParam<PathCase> {};
+class EditorSignalPath : public ::testing::TestWithParam<PathCase>
+{};
 
 TEST_P(EditorSignalPath, StagesOutsideAPathReadDirect)
 {
@@ -106,11 +103,10 @@ TEST_P(EditorSignalPath, StagesOutsideAPathReadDirect)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, EditorSignalPath,
-    ::testing::Values(
-        PathCase { 0, 0, "INPUT    >    BBD    >    TUBE    >    COLOUR    >    MIX    >    OUTPUT",
-                   "RETURN    >    TUBE    >    COLOUR    >    BBD" },
-        PathCase { 1, 2, "INPUT    >    BBD    >    TUBE    >    DIRECT    >    MIX    >    OUTPUT",
-                   "RETURN    >    DIRECT    >    COLOUR    >    BBD" },
-        PathCase { 2, 1, "INPUT    >    BBD    >    DIRECT    >    COLOUR    >    MIX    >    OUTPUT",
-                   "RETURN    >    TUBE    >    DIRECT    >    BBD" }));
+    ::testing::Values(PathCase { 0, 0, "INPUT    >    BBD    >    TUBE    >    COLOUR    >    MIX    >    OUTPUT",
+                                 "RETURN    >    TUBE    >    COLOUR    >    BBD" },
+                      PathCase { 1, 2, "INPUT    >    BBD    >    TUBE    >    DIRECT    >    MIX    >    OUTPUT",
+                                 "RETURN    >    DIRECT    >    COLOUR    >    BBD" },
+                      PathCase { 2, 1, "INPUT    >    BBD    >    DIRECT    >    COLOUR    >    MIX    >    OUTPUT",
+                                 "RETURN    >    TUBE    >    DIRECT    >    BBD" }));
 } // namespace

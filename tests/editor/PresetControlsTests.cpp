@@ -23,9 +23,9 @@
 
 namespace
 {
+using soldra::engineOrderIds;
 using support::deliverPendingMessages;
 using support::ignoreXErrorsLikeAHost;
-using soldra::engineOrderIds;
 
 // What the host hears of the parameters: gesture starts and value changes by host index.
 struct HostRecorder : juce::AudioProcessorListener
@@ -35,7 +35,10 @@ struct HostRecorder : juce::AudioProcessorListener
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++values; }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { gestures.push_back(index); }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        gestures.push_back(index);
+    }
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override {}
     void clear() { gestures.clear(), values = 0; }
 };
@@ -198,8 +201,7 @@ TEST_F(PresetControls, StepButtonsWrapAndApplyBeforeTheClickReturns)
         int to;
     };
     const Step steps[] = {
-        { 0, true, 1 },  { 0, false, 16 }, { 16, true, 1 },
-        { 1, false, 16 }, { 5, true, 6 },  { 5, false, 4 },
+        { 0, true, 1 }, { 0, false, 16 }, { 16, true, 1 }, { 1, false, 16 }, { 5, true, 6 }, { 5, false, 4 },
     };
     openEditor();
     for (const auto& step : steps)
@@ -253,8 +255,8 @@ TEST_F(PresetControls, OpeningShowsTheStoredPresetWithoutTouchingAParameter)
         int selected;
     };
     const Stored cases[] = {
-        { 5, 5 },  { 16, 16 }, { 1, 1 },  { juce::var(), 0 }, { 20, 0 }, { 152, 0 },
-        { 0, 0 },  { -3, 0 },  { "7", 7 }, { "x", 0 },        { 1.0e300, 0 },
+        { 5, 5 }, { 16, 16 }, { 1, 1 },   { juce::var(), 0 }, { 20, 0 },      { 152, 0 },
+        { 0, 0 }, { -3, 0 },  { "7", 7 }, { "x", 0 },         { 1.0e300, 0 },
     };
     for (const auto& stored : cases)
     {
@@ -596,7 +598,8 @@ TEST_F(PresetControls, SaveAndLoadOpenInTheUserPresetFolderMadeOnFirstUse)
 // The bundle built next to this test binary: <build>/EMRA_artefacts/<config>/LV2/EMRA.lv2.
 juce::File builtBundle()
 {
-    const auto build = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+    const auto build =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
     for (const auto& config : build.getChildFile("EMRA_artefacts").findChildFiles(juce::File::findDirectories, false))
         if (const auto bundle = config.getChildFile("LV2/EMRA.lv2"); bundle.getChildFile("libEMRA.so").existsAsFile())
             return bundle;

@@ -55,7 +55,8 @@ struct RingCase
 
 void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
 
-class ScopeEnvelope : public ::testing::TestWithParam<RingCase> {};
+class ScopeEnvelope : public ::testing::TestWithParam<RingCase>
+{};
 
 TEST_P(ScopeEnvelope, FillsThePixelsOfTheStrokedColumns)
 {
@@ -70,8 +71,10 @@ TEST_P(ScopeEnvelope, FillsThePixelsOfTheStrokedColumns)
     for (const float scale : { 1.0f, 1.5f, 0.5f, 0.8271f })
     {
         SCOPED_TRACE(scale);
+        // clang-format off
         const auto filled = strip(scale, [&](juce::Graphics& g) { emra::drawScopeTraces(g, columns, emra::outputStripOffset, colour); });
         const auto stroked = strip(scale, [&](juce::Graphics& g) { strokedTraces(g, columns, emra::outputStripOffset, colour); });
+        // clang-format on
         int differing = 0;
         for (int y = 0; y < filled.getHeight(); ++y)
             for (int x = 0; x < filled.getWidth(); ++x)
@@ -86,12 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RingCase { "fullScale", [](int) { return juce::Point<float>(-1.0f, 1.0f); } },
                       RingCase { "sine",
                                  [](int k) {
-                                     const float a = 0.8f * std::sin(0.2f * (float) k), b = 0.8f * std::sin(0.2f * (float) k + 0.2f);
+                                     const float a = 0.8f * std::sin(0.2f * (float) k),
+                                                 b = 0.8f * std::sin(0.2f * (float) k + 0.2f);
                                      return juce::Point<float>(std::min(a, b), std::max(a, b));
                                  } },
-                      RingCase { "noise", [](int k) {
-                                    const float a = std::fmod(0.618034f * (float) (k * k), 2.0f) - 1.0f;
-                                    return juce::Point<float>(std::min(a, 0.1f), std::max(a, 0.1f));
-                                } }),
+                      RingCase { "noise",
+                                 [](int k) {
+                                     const float a = std::fmod(0.618034f * (float) (k * k), 2.0f) - 1.0f;
+                                     return juce::Point<float>(std::min(a, 0.1f), std::max(a, 0.1f));
+                                 } }),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace
