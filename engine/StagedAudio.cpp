@@ -39,8 +39,9 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         chunk.valveB0[i] = vec::Lanes { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
         chunk.valveMix[i] = s.valve;
     }
-    const ValveBank::Run run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
+    ValveBank::Run run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
                          chunk.shaper, chunk.shaped, chunk.atans, chunk.valveOut };
+    run.paired = true; // each channel's two valves hear its tap
     valves.process(run, n, laneWidth);
 
     // The line's input hears the previous sample's return.

@@ -2,17 +2,44 @@
 
 #include "ValveBank.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace soldra
 {
 using vec::Lanes;
 using vec::magnitude;
 
-vec::Lanes ValveBank::process(Lanes in, Lanes g, Lanes h, Lanes b0, const ValveMix& mix, vec::LaneWidth width)
+namespace
+{
+// Lanes 0 and 1 of a and then of b: a paired set of lanes holds two valves' worth.
+Lanes lowHalves(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
+Lanes lowHalf(Lanes x) { return __builtin_shufflevector(x, x, 0, 1, 0, 1); }
+Lanes highHalf(Lanes x) { return __builtin_shufflevector(x, x, 2, 3, 2, 3); }
+
+bool halvesEqual(Lanes x)
+{
+    uint64_t low, high;
+    std::memcpy(&low, &x, sizeof low);
+    std::memcpy(&high, (const char*) &x + sizeof low, sizeof high);
+    return low == high;
+}
+} // namespace
+
+vec::Lanes ValveBank::process(Lanes in, Lanes g, Lanes h, Lanes b0, const ValveMix& mix, vec::LaneWidth width,
+                              bool paired)
 {
     Lanes shaper[steps * 2], v[steps], a[steps], out;
-    const Run run { &in, &g, &h, &b0, &mix, shaper, v, a, &out };
+    Run run { &in, &g, &h, &b0, &mix, shaper, v, a, &out };
+    run.paired = paired;
     process(run, 1, width);
     return out;
+}
+
+bool ValveBank::statesPaired() const
+{
+    return placement == 0 && halvesEqual(envelope) && halvesEqual(lastInput) && halvesEqual(stage1)
+           && halvesEqual(stage2) && halvesEqual(dcState);
 }
 
 // The state lives in lanes already, so no gathering: every lane runs, and the ones not in
@@ -20,8 +47,10 @@ vec::Lanes ValveBank::process(Lanes in, Lanes g, Lanes h, Lanes b0, const ValveM
 void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
 {
     using vec::select;
+    const bool paired = run.paired && statesPaired();
 
-    // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
+    // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted);
+    // paired, both in one set of lanes.
     const float ke = envelopeRate;
     Lanes env = envelope, last = lastInput;
     for (int i = 0; i < n; ++i)
@@ -37,22 +66,49 @@ void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
             e += (magnitude(u) - e) * ke;
             // The louder the signal, the lower the bias and (with warmth) the drive.
             const Lanes bj = run.b0[i] - 0.08f * e;
-            shaper[2 * (j - 1)] = u * run.g[i] / (1.0f + warmth2 * e) + bj;
-            shaper[2 * (j - 1) + 1] = bj;
+            const Lanes drive = u * run.g[i] / (1.0f + warmth2 * e) + bj;
+            if (paired)
+                run.shaper[i * steps + j - 1] = lowHalves(drive, bj);
+            else
+            {
+                shaper[2 * (j - 1)] = drive;
+                shaper[2 * (j - 1) + 1] = bj;
+            }
         }
         env = select(active, e, env);
         last = select(active, in, last);
     }
-    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * 2 * lanes, width);
+    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * (paired ? 1 : 2) * lanes, width);
 
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < steps; ++j)
-        {
-            const Lanes* shaper = run.shaper + i * steps * 2;
-            run.v[i * steps + j] = shaper[2 * j] - shaper[2 * j + 1];
-            run.a[i * steps + j] = run.h[i] * run.v[i * steps + j];
-        }
-    vec::atanWide((const float*) run.a, (float*) run.a, n * steps * lanes, width);
+    // Paired, two steps' atan arguments share one set of lanes; an odd n leaves half a pass
+    // of the widest vector form to pad.
+    int atans = n * steps * lanes;
+    if (paired)
+    {
+        atans /= 2;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < steps; ++j)
+            {
+                const Lanes tanhs = run.shaper[i * steps + j];
+                const Lanes v = lowHalf(tanhs) - highHalf(tanhs);
+                run.v[i * steps + j] = v;
+                const Lanes a = run.h[i] * v;
+                Lanes& packed = run.a[(i * steps + j) / 2];
+                packed = j % 2 == 0 ? a : lowHalves(packed, a);
+            }
+        constexpr int widest = 16;
+        for (; atans % widest != 0; atans += lanes)
+            run.a[atans / lanes] = Lanes {};
+    }
+    else
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < steps; ++j)
+            {
+                const Lanes* shaper = run.shaper + i * steps * 2;
+                run.v[i * steps + j] = shaper[2 * j] - shaper[2 * j + 1];
+                run.a[i * steps + j] = run.h[i] * run.v[i * steps + j];
+            }
+    vec::atanWide((const float*) run.a, (float*) run.a, atans, width);
 
     Lanes s1Held = stage1, s2Held = stage2, dc = dcState;
     for (int i = 0; i < n; ++i)
@@ -60,7 +116,9 @@ void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
         Lanes s1 = s1Held, s2 = s2Held, acc {};
         for (int j = 0; j < steps; ++j)
         {
-            const Lanes v = run.v[i * steps + j], a = run.a[i * steps + j];
+            const int k = i * steps + j;
+            const Lanes v = run.v[k];
+            const Lanes a = ! paired ? run.a[k] : j % 2 == 0 ? lowHalf(run.a[k / 2]) : highHalf(run.a[k / 2]);
             s1 += ((1.0f - 0.12f * v) * a - s1) * 0.42f;
             s2 += (s1 - s2) * 0.45f;
             acc += 0.25f * s2;
