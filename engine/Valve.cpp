@@ -42,11 +42,20 @@ bool ValveBank::statesPaired() const
            && halvesEqual(stage2) && halvesEqual(dcState);
 }
 
-// The state lives in lanes already, so no gathering: every lane runs, and the ones not in
-// use are put back as they were after every sample.
 void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
 {
-    using vec::select;
+    if (placement == 0)
+        processLanes<true>(run, n, width);
+    else
+        processLanes<false>(run, n, width);
+}
+
+// The state lives in lanes already, so no gathering: every lane runs, and the ones not in
+// use are put back as they were after every sample (with all four in use, nothing is).
+template <bool allInPath>
+void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
+{
+    const auto select = [this](Lanes now, Lanes before) { return allInPath ? now : vec::select(active, now, before); };
     const bool paired = run.paired && statesPaired();
 
     // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted);
@@ -75,8 +84,8 @@ void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
                 shaper[2 * (j - 1) + 1] = bj;
             }
         }
-        env = select(active, e, env);
-        last = select(active, in, last);
+        env = select(e, env);
+        last = select(in, last);
     }
     vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * (paired ? 1 : 2) * lanes, width);
 
@@ -128,10 +137,10 @@ void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
         const Lanes in = run.in[i];
         const Lanes result = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
 
-        s1Held = select(active, s1, s1Held);
-        s2Held = select(active, s2, s2Held);
-        dc = select(active, d, dc);
-        run.out[i] = select(active, result, in);
+        s1Held = select(s1, s1Held);
+        s2Held = select(s2, s2Held);
+        dc = select(d, dc);
+        run.out[i] = select(result, in);
     }
 
     envelope = env;

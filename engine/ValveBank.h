@@ -106,6 +106,8 @@ public:
 private:
     // Both valves of each channel in the path, their states equal lane for lane.
     bool statesPaired() const;
+    template <bool allInPath>
+    void processLanes(const Run& run, int n, vec::LaneWidth width);
 
     vec::Lanes envelope {}, lastInput {}, stage1 {}, stage2 {}, dcState {};
     vec::LaneInts active { -1, -1, -1, -1 };
