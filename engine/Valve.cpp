@@ -12,7 +12,7 @@ using vec::magnitude;
 
 namespace
 {
-// Lanes 0 and 1 of a and then of b: a paired set of lanes holds two valves' worth.
+// Lanes 0 and 1 of a and then of b: a paired set of lanes holds two steps' worth.
 Lanes lowHalves(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
 Lanes lowHalf(Lanes x) { return __builtin_shufflevector(x, x, 0, 1, 0, 1); }
 Lanes highHalf(Lanes x) { return __builtin_shufflevector(x, x, 2, 3, 2, 3); }
@@ -44,7 +44,9 @@ bool ValveBank::statesPaired() const
 
 void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
 {
-    if (placement == 0)
+    if (run.paired && statesPaired())
+        processPaired(run, n, width);
+    else if (placement == 0)
         processLanes<true>(run, n, width);
     else
         processLanes<false>(run, n, width);
@@ -56,10 +58,8 @@ template <bool allInPath>
 void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
 {
     const auto select = [this](Lanes now, Lanes before) { return allInPath ? now : vec::select(active, now, before); };
-    const bool paired = run.paired && statesPaired();
 
-    // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted);
-    // paired, both in one set of lanes.
+    // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
     const float ke = envelopeRate;
     Lanes env = envelope, last = lastInput;
     for (int i = 0; i < n; ++i)
@@ -75,49 +75,22 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
             e += (magnitude(u) - e) * ke;
             // The louder the signal, the lower the bias and (with warmth) the drive.
             const Lanes bj = run.b0[i] - 0.08f * e;
-            const Lanes drive = u * run.g[i] / (1.0f + warmth2 * e) + bj;
-            if (paired)
-                run.shaper[i * steps + j - 1] = lowHalves(drive, bj);
-            else
-            {
-                shaper[2 * (j - 1)] = drive;
-                shaper[2 * (j - 1) + 1] = bj;
-            }
+            shaper[2 * (j - 1)] = u * run.g[i] / (1.0f + warmth2 * e) + bj;
+            shaper[2 * (j - 1) + 1] = bj;
         }
         env = select(e, env);
         last = select(in, last);
     }
-    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * (paired ? 1 : 2) * lanes, width);
+    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * 2 * lanes, width);
 
-    // Paired, two steps' atan arguments share one set of lanes; an odd n leaves half a pass
-    // of the widest vector form to pad.
-    int atans = n * steps * lanes;
-    if (paired)
-    {
-        atans /= 2;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < steps; ++j)
-            {
-                const Lanes tanhs = run.shaper[i * steps + j];
-                const Lanes v = lowHalf(tanhs) - highHalf(tanhs);
-                run.v[i * steps + j] = v;
-                const Lanes a = run.h[i] * v;
-                Lanes& packed = run.a[(i * steps + j) / 2];
-                packed = j % 2 == 0 ? a : lowHalves(packed, a);
-            }
-        constexpr int widest = 16;
-        for (; atans % widest != 0; atans += lanes)
-            run.a[atans / lanes] = Lanes {};
-    }
-    else
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < steps; ++j)
-            {
-                const Lanes* shaper = run.shaper + i * steps * 2;
-                run.v[i * steps + j] = shaper[2 * j] - shaper[2 * j + 1];
-                run.a[i * steps + j] = run.h[i] * run.v[i * steps + j];
-            }
-    vec::atanWide((const float*) run.a, (float*) run.a, atans, width);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < steps; ++j)
+        {
+            const Lanes* shaper = run.shaper + i * steps * 2;
+            run.v[i * steps + j] = shaper[2 * j] - shaper[2 * j + 1];
+            run.a[i * steps + j] = run.h[i] * run.v[i * steps + j];
+        }
+    vec::atanWide((const float*) run.a, (float*) run.a, n * steps * lanes, width);
 
     Lanes s1Held = stage1, s2Held = stage2, dc = dcState;
     for (int i = 0; i < n; ++i)
@@ -125,9 +98,7 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
         Lanes s1 = s1Held, s2 = s2Held, acc {};
         for (int j = 0; j < steps; ++j)
         {
-            const int k = i * steps + j;
-            const Lanes v = run.v[k];
-            const Lanes a = ! paired ? run.a[k] : j % 2 == 0 ? lowHalf(run.a[k / 2]) : highHalf(run.a[k / 2]);
+            const Lanes v = run.v[i * steps + j], a = run.a[i * steps + j];
             s1 += ((1.0f - 0.12f * v) * a - s1) * 0.42f;
             s2 += (s1 - s2) * 0.45f;
             acc += 0.25f * s2;
@@ -147,6 +118,82 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
     lastInput = last;
     stage1 = s1Held;
     stage2 = s2Held;
+    dcState = dc;
+}
+
+// processLanes' arithmetic lane by lane, in lanes 0 and 1, while steps j and j + 1 share
+// a set of lanes: per sample the four steps' arguments go to the tanh as drive and bias of
+// steps 1 and 2, then of steps 3 and 4, and two steps' atan arguments share a set.
+void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
+{
+    const float ke = envelopeRate;
+    const Lanes firstSteps = { 1.0f, 1.0f, 2.0f, 2.0f }, lastSteps = { 3.0f, 3.0f, 4.0f, 4.0f };
+    Lanes e = envelope, last = lastInput;
+    for (int i = 0; i < n; ++i)
+    {
+        const float warmth2 = 2.0f * run.mix[i].warmth;
+        const Lanes in = run.in[i];
+        const Lanes dx = in - last;
+        const Lanes u[2] = { last + dx * firstSteps / 4.0f, last + dx * lastSteps / 4.0f };
+        Lanes envelopes[2];
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            e += (lowHalf(magnitude(u[pair])) - e) * ke;
+            const Lanes first = e;
+            e += (highHalf(magnitude(u[pair])) - e) * ke;
+            envelopes[pair] = lowHalves(first, e);
+        }
+        Lanes* shaper = run.shaper + i * steps;
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            const Lanes bias = run.b0[i] - 0.08f * envelopes[pair];
+            shaper[2 * pair] = u[pair] * run.g[i] / (1.0f + warmth2 * envelopes[pair]) + bias;
+            shaper[2 * pair + 1] = bias;
+        }
+        last = in;
+    }
+    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * lanes, width);
+
+    // v and the atan's arguments, two steps to a set; an odd n leaves half a pass of the
+    // widest vector form to pad.
+    const int pairs = n * steps / 2;
+    for (int k = 0; k < pairs; ++k)
+    {
+        run.v[k] = run.shaper[2 * k] - run.shaper[2 * k + 1];
+        run.a[k] = run.h[k / 2] * run.v[k];
+    }
+    constexpr int widest = 16;
+    int atans = pairs * lanes;
+    for (; atans % widest != 0; atans += lanes)
+        run.a[atans / lanes] = Lanes {};
+    vec::atanWide((const float*) run.a, (float*) run.a, atans, width);
+
+    Lanes s1 = stage1, s2 = stage2, dc = dcState;
+    for (int i = 0; i < n; ++i)
+    {
+        Lanes acc {};
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            const int k = i * 2 + pair;
+            const Lanes t = (1.0f - 0.12f * run.v[k]) * run.a[k];
+            for (const Lanes step : { lowHalf(t), highHalf(t) })
+            {
+                s1 += (step - s1) * 0.42f;
+                s2 += (s1 - s2) * 0.45f;
+                acc += 0.25f * s2;
+            }
+        }
+        const Lanes d = dc + (acc - dc) * 45.0f / sampleRate;
+        const Lanes tube = acc - d;
+        const Lanes in = run.in[i];
+        run.out[i] = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
+        dc = d;
+    }
+
+    envelope = e;
+    lastInput = last;
+    stage1 = s1;
+    stage2 = s2;
     dcState = dc;
 }
 

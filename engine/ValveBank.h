@@ -11,8 +11,9 @@
 // go through the vector maths in one pass, then the 16 atan.
 //
 // A channel's two valves hear the same tap with the same drive, so while both are in the
-// path and their states agree they compute the same values: then only lanes 0 and 1 go
-// through the tanh and atan, two steps' worth in one set of lanes, half the work.
+// path and their states agree they compute the same values: then they run as one, two
+// steps' worth in one set of lanes wherever a step does not wait on the one before,
+// half the work and half the tanh and atan.
 
 #include "VectorMath.h"
 
@@ -108,6 +109,9 @@ private:
     bool statesPaired() const;
     template <bool allInPath>
     void processLanes(const Run& run, int n, vec::LaneWidth width);
+    // The same while paired: lanes 0 and 1 of every set hold the two channels, and the work
+    // that does not wait on the previous step runs two steps to a set of lanes.
+    void processPaired(const Run& run, int n, vec::LaneWidth width);
 
     vec::Lanes envelope {}, lastInput {}, stage1 {}, stage2 {}, dcState {};
     vec::LaneInts active { -1, -1, -1, -1 };
