@@ -8,6 +8,8 @@
 #include "VectorMath.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace soldra
 {
@@ -16,17 +18,39 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     saturatePending(); // the taps read saturated values only
     const SampleControl* control = chunk.control;
 
-    // The taps, each at the write position its sample will have.
-    float taps[2][chunkSize];
+    // The taps, each at the write position its sample will have; one tap per sample is read
+    // four samples at a time (the chunk padded with harmless reads).
+    alignas(16) float taps[2][chunkSize];
     for (int c = 0; c < 2; ++c)
     {
         const BbdRing& ring = channels[c].ring;
         int writeIndex = ring.position();
+        if (block.mode == 2)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                ring.advance(writeIndex);
+                taps[c][i] = ring.ensembleTap(writeIndex, control[i].tapDelays[c], laneWidth);
+            }
+            continue;
+        }
+        static_assert(chunkSize % 4 == 0, "whole sets of four lanes");
+        alignas(16) int32_t positions[chunkSize] = {};
+        alignas(16) float delays[chunkSize] = {};
         for (int i = 0; i < n; ++i)
         {
             ring.advance(writeIndex);
-            taps[c][i] = block.mode == 2 ? ring.ensembleTap(writeIndex, control[i].tapDelays[c], laneWidth)
-                                         : ring.readTap(writeIndex, control[i].delay[c]);
+            positions[i] = writeIndex;
+            delays[i] = control[i].delay[c];
+        }
+        for (int i = 0; i < n; i += 4)
+        {
+            vec::LaneInts at;
+            vec::Lanes delay;
+            std::memcpy(&at, positions + i, sizeof at);
+            std::memcpy(&delay, delays + i, sizeof delay);
+            const vec::Lanes tap = ring.readTaps(at, delay);
+            std::memcpy(taps[c] + i, &tap, sizeof tap);
         }
     }
 
