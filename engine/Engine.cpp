@@ -32,7 +32,7 @@ void Engine::prepare(float newSampleRate)
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
     outputMix.prepare(newSampleRate);
-    modulation.prepare(newSampleRate);
+    controlPass.prepare(newSampleRate);
     const size_t ringSize = (size_t) (int) (newSampleRate * 0.3f) + 8;
     for (auto& ch : channels)
     {
@@ -46,101 +46,18 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
 {
     blockValues = values;
 
-    block.cvActive = cvPresence.beginBlock(io.cv, io.numSamples);
-    feed.cvConnected.store(block.cvActive);
+    const bool cvActive = cvPresence.beginBlock(io.cv, io.numSamples);
+    feed.cvConnected.store(cvActive);
 
-    block.bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
-    block.mode = (int) values.effectMode;
-    block.polarity = values.negative != 0.0f ? -1.0f : 1.0f;
-    block.stages = values.range != 0.0f ? 4096.0f : 1024.0f;
-    block.invertRight = values.phaseInvert != 0.0f && block.mode == 2;
-    block.tubePath = (int) values.tubePath;
-    block.filterPath = (int) values.filterPath;
-    block.cross = values.cross != 0.0f;
-    block.stagesRate = block.stages * sampleRate;
+    const float bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
+    block = BlockSwitches::from(values, sampleRate, bpm, cvActive);
     valves.place(block.tubePath);
-    if (block.mode == 1)
-    {
-        block.maxMs = 10.0f;
-        block.spanMs = 9.85f;
-    }
-    else if (values.range != 0.0f)
-    {
-        block.maxMs = 200.0f;
-        block.spanMs = 199.85f;
-    }
-    else
-    {
-        block.maxMs = 20.0f;
-        block.spanMs = 19.85f;
-    }
 
-    modulation.startBlock(values, block.mode, block.bpm, block.cvActive, block.maxMs);
+    controlPass.startBlock(values, block);
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
-    unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 
     glide.startBlock(params, values);
-}
-
-// The control of a sample in the order of its random draws: the LFO's (clockStep, before
-// this) and then one clock-noise draw per channel, left first.
-float Engine::controlStep(float cv, SampleControl& s)
-{
-    ChannelModulation mods[2];
-    for (int c = 0; c < 2; ++c)
-        mods[c] = channelModulation(c, cv);
-    s.modValue = modulation.value();
-
-    for (int c = 0; c < 2; ++c)
-    {
-        const ChannelModulation& m = mods[c];
-        const bool offsetsAtRest = m.driveOffset == 0.0f && m.feedbackOffset == 0.0f && m.colourOffset == 0.0f;
-        UnmodulatedControl& held = unmodulated[c];
-        if (! offsetsAtRest || ! held.valid)
-        {
-            const ValveDrive drive = ValveDrive::from(params.overdrive, m.driveOffset, params.bias);
-            held.g = drive.g;
-            held.h = drive.h;
-            held.b0 = drive.b0;
-            held.feedbackGain = feedbackAmount(m.feedbackOffset, drive);
-            held.colour = colourCoefficient(m.colourOffset, channels[c].colourCoefficient);
-            held.valid = offsetsAtRest;
-        }
-        s.g[c] = held.g;
-        s.h[c] = held.h;
-        s.b0[c] = held.b0;
-        s.feedbackGain[c] = held.feedbackGain;
-        s.colour[c] = held.colour;
-        s.mixOffset[c] = m.mix;
-    }
-    lineControl(mods, s);
-
-    s.valve = ValveMix { params.warmth, params.trim, params.tubeMix };
-    s.width = params.width;
-    s.dryWet = params.dryWet;
-    s.output = params.output;
-
-    const float shortest = std::min(s.delay[0], s.delay[1]);
-    if (block.mode != 2)
-        return shortest;
-
-    if (tapsDeferred())
-    {
-        s.lfoPhase[0] = mods[0].p;
-        s.lfoPhase[1] = mods[1].p;
-        s.fastPhase = modulation.fast();
-        s.cvLevel = params.cvLevel;
-    }
-    else
-    {
-        float swing[2][ensemble::taps];
-        modulation.tapSwings(mods, swing);
-        for (int c = 0; c < 2; ++c)
-            for (int half = 0; half < 2; ++half)
-                s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half);
-    }
-    return shortest - ensemble::reachBelowDelay(params.cvLevel, sampleRate);
 }
 
 float Engine::feedbackInput(int c, float driven, const SampleControl& s) const
@@ -202,17 +119,9 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         const int n = std::min(chunkSize, numSamples - start);
         readChunk(io, start, n);
 
-        float shortestDelay = 1e30f;
-        for (int i = 0; i < n; ++i)
-        {
-            if (glide.step(params, blockValues))
-                unmodulated[0].valid = unmodulated[1].valid = false;
-            modulation.clockStep(params.modFreq, random);
-            delayMs = baseDelayMs();
-            shortestDelay = std::min(shortestDelay, controlStep(chunk.cv[i], chunk.control[i]));
-        }
-        if (block.mode == 2 && tapsDeferred())
-            deferredTapDelays(n);
+        const ControlInputs inputs { block, blockValues, glide, params, { &channels[0].line, &channels[1].line },
+                                     stagedAudioAllowed };
+        const float shortestDelay = controlPass.run(n, chunk.cv, inputs);
 
         StereoOut outs[chunkSize];
         if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
@@ -222,7 +131,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
             {
                 const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
                 const float driven[2] = { chunk.driven[0][i], chunk.driven[1][i] };
-                outs[i] = audioStep(in, driven, chunk.control[i]);
+                outs[i] = audioStep(in, driven, controlPass.samples()[i]);
             }
         writeOutputs(io, start, n, outs, feed);
     }
@@ -257,7 +166,7 @@ void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* 
         }
 
         feed.audioScope.push(written);
-        feed.modScope.push(chunk.control[i].modValue);
+        feed.modScope.push(controlPass.samples()[i].modValue);
     }
 }
 
@@ -299,11 +208,11 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
     const float envelopes = valves.envelopeInPath();
     feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
 
-    feed.modValue.store(modulation.value());
+    feed.modValue.store(controlPass.modulation.value());
 
     outputMix.endBlock();
 
-    feed.delayMs.store(delayMs);
+    feed.delayMs.store(controlPass.delayMs());
     feed.outputPeak.store(outputMix.peak());
     feed.correlation.store(outputMix.correlation());
     feed.sideAmount.store(outputMix.sideAmount());

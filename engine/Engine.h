@@ -2,43 +2,50 @@
 // soldra::Engine: the effect's signal engine. Plain C++, no framework; the processor holds
 // one by value, calls prepare() when the rate changes and process() once per host block.
 //
-// The engine is a thin façade over small stage classes, each owning its state and handed
-// what it reads (parameters, the block's switches, the lane width) per call:
-//   Glide (Glide.h)             the smoothed parameters' glide toward the block's values
-//   Modulation, RandomSequence  LFO, fast oscillator, random steps, "CV In", routing
-//   InputStage                  input level, drive and darkening in front of the line
-//   LineClock                   the delay's glide, the clock it sets, the clocked sampling
-//   BbdRing                     the line's memory: writes, pending saturation, taps
-//   ValveBank                   the four valves: return and output valve of each channel
-//   WetPaths, OutputMix         return and output paths; width, mix, limiter, statistics
-// The engine keeps the block's switches, the chunk's buffers and the control that joins
-// the stages: valve drive, feedback gain, colour and the ensemble's tap delays.
+// The engine is a thin façade over small classes, each owning its state and handed what it
+// reads per call:
+//   BlockSwitches (BlockSwitches.h)  the block's voicing, range, paths and tempo, from the
+//                                    block's values, the rate, the host tempo and "CV In"
+//   Glide (Glide.h)                  glides the smoothed parameters toward the block's values
+//   ControlPass (ControlPass.h)      the control of every sample, from the switches, the
+//                                    gliding parameters and the block's values; it owns the
+//                                    modulation sources (Modulation, RandomSequence) and
+//                                    steps the glide and the line clocks' delay glide
+//   InputStage                       input level, drive and darkening, from the dry input
+//                                    and the input level's glide
+//   LineClock                        the delay's glide, the clock it sets, the clocked sampling
+//   BbdRing                          the line's memory: writes, pending saturation, taps
+//   ValveBank                        the four valves: return and output valve of each channel
+//   WetPaths, OutputMix              return and output paths; width, mix, limiter, statistics
+// The audio-side stages read only each sample's SampleControl, the switches and the lane
+// width. The engine keeps the switches, the chunk's audio buffers and the meters.
 //
 // process() runs the block in chunks of up to chunkSize samples, each in three passes:
 // - the input pass guards, clamps and meters the chunk's input and CV and runs the input
 //   stage (drive and darkening), which hears the input alone, never the feedback;
-// - the control pass works out every sample's SampleControl from the parameters, the
-//   modulation and the random sequence alone, never from the audio: parameter glide,
-//   modulation clocks and routing, valve drive, feedback gain, colour, the line's delay
-//   glide and clock, and (ensemble) the six tap delays;
+// - the control pass (ControlPass::run) works out every sample's SampleControl from the
+//   parameters, the modulation and the random sequence alone, never from the audio:
+//   parameter glide, modulation clocks and routing, valve drive, feedback gain, colour,
+//   the line's delay glide and clock, and (ensemble) the six tap delays, with the sine and
+//   no CV a whole chunk's at a time;
 // - the audio pass then runs the line, the valves, the return and output paths and the
 //   mix. Where no tap of the chunk reaches the chunk's own writes (tapClearsNewest), it
 //   runs stage by stage, each stage over the whole chunk (StagedAudio.cpp); otherwise
 //   sample by sample (audioStep), each sample's taps hearing the samples just written.
 //   Both schedules compute every value by the same expressions, so the same bits.
 // The two channels meet only through the previous sample's returns (cross feedback).
-// Engine.cpp holds the passes, StagedAudio.cpp the stage-by-stage schedule; the control
-// the engine works out lives in Modulation.cpp (ensemble taps), BbdLine.cpp (the line's
-// delay and clock), Feedback.cpp and Colour.cpp.
+// Engine.cpp holds the input pass and the sample-by-sample schedule, BbdLine.cpp its line
+// taps, StagedAudio.cpp the stage-by-stage schedule; ControlPass.cpp the control pass,
+// Modulation.cpp the modulation sources and the ensemble's chunked tap delays.
 
 #include "BbdRing.h"
+#include "BlockSwitches.h"
+#include "ControlPass.h"
 #include "CvPresence.h"
 #include "EditorFeed.h"
-#include "EnsembleTaps.h"
 #include "Glide.h"
 #include "InputStage.h"
 #include "LineClock.h"
-#include "Memo.h"
 #include "Modulation.h"
 #include "OutputMix.h"
 #include "Parameters.h"
@@ -70,26 +77,6 @@ struct ChannelState
     LineClock line;
     BbdRing ring;
     WetPaths paths;
-    Memo colourCoefficient; // the colour filters' coefficient, by colour
-};
-
-// Everything of one sample that follows from the parameters, the modulation and the
-// random sequence alone, never from the audio: the control pass works it out for a whole
-// chunk before the chunk's audio runs.
-struct SampleControl
-{
-    float feedbackGain[2];
-    float g[2], h[2], b0[2]; // valve drive per channel
-    float colour[2];         // the colour filters' coefficient
-    float mixOffset[2];
-    float noise[2];          // clock noise before it fades on quiet signals
-    float clockA[2], clockStep[2];
-    float delay[2];          // the line's delay in samples
-    vec::Lanes tapDelays[2][2]; // ensemble: the six taps' delays (lanes 6 and 7 spare)
-    float lfoPhase[2], fastPhase, cvLevel; // what the ensemble's sine taps start from
-    ValveMix valve;
-    float width, dryWet, output;
-    float modValue;
 };
 
 class Engine
@@ -105,10 +92,8 @@ public:
     BlockValues blockValues = BlockValues::defaults();
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults()); // the gliding values
     Glide glide;
-    Modulation modulation;
-    RandomSequence random;
+    ControlPass controlPass; // the modulation sources and every sample's SampleControl
     InputStage inputStage;
-    float delayMs = 0.0f; // the base delay before modulation
     ChannelState channels[2];
     ValveBank valves;
     OutputMix outputMix;
@@ -122,65 +107,22 @@ public:
 
     CvPresence cvPresence;
 
-    // Block constants.
-    struct BlockConstants
-    {
-        int mode = 0;           // 0 delay, 1 flanger, 2 ensemble
-        float polarity = 1.0f;
-        float stages = 1024.0f;
-        bool invertRight = false;
-        int tubePath = 0;       // 0 both, 1 output only, 2 return only
-        int filterPath = 0;     // the same three placements
-        bool cross = false;     // feedback from the other channel
-        bool cvActive = false;  // "CV In" drives the modulation this block
-        float stagesRate = 0.0f; // stages x sample rate: the clock of a one-sample delay
-        float bpm = 120.0f;
-        float maxMs = 20.0f;    // the voicing's longest delay
-        float spanMs = 19.85f;  // maxMs - 0.15
-    } block;
+    BlockSwitches block; // set at each block's start
 
-    // --- the control that joins the stages (public so tests can drive it) ---
+    // Channel c's modulation at the gliding parameters, "CV In" at cv.
+    ChannelModulation channelModulation(int c, float cv) { return controlPass.channelModulation(params, c, cv); }
 
-    // Modulation.cpp
-    ChannelModulation channelModulation(int c, float cv)
-    {
-        return modulation.channel(c, cv, params.amount, params.cvLevel);
-    }
-    float tapModulation(int k, const ChannelModulation& mod) const;
-    // The ensemble with the sine and no CV: the taps' phases, sines and swings depend on
-    // nothing but each sample's LFO phases, so the whole chunk's are worked out together.
-    bool tapsDeferred() const;
-    // Fills the tap delays of n samples of the chunk.
-    void deferredTapDelays(int n);
-
-    // Feedback.cpp
-    float feedbackAmount(float feedbackOffset, const ValveDrive& drive) const;
-
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = ControlPass::chunkSize;
     static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
-
-    // BbdLine.cpp
-    float baseDelayMs() const;
-    // The line's control for one sample: clock noise draws, delay glide and clock.
-    void lineControl(const ChannelModulation mods[2], SampleControl& s);
-    // The ensemble's six tap delays above the channel delay (Modulation::tapSwings).
-    vec::Lanes tapDelays(float delay, const float* tapSwing, int half) const;
-    // The line's tap after this sample's write, its pending values saturated first if the
-    // tap may reach them.
-    float lineOutput(ChannelState& ch, const SampleControl& s, int c);
-
-    // Colour.cpp
-    float colourCoefficient(float colourOffset) const;
-    // The same through the channel's memo of the last colour.
-    float colourCoefficient(float colourOffset, Memo& memo) const;
 
 private:
     void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
     void readChunk(const BlockIO& io, int start, int n);
-    // The control of one sample; returns a delay no tap of the sample reads below.
-    float controlStep(float cv, SampleControl& s);
     // The audio of one sample after its control.
     StereoOut audioStep(const float in[2], const float driven[2], const SampleControl& s);
+    // The line's tap after this sample's write, its pending values saturated first if the
+    // tap may reach them (BbdLine.cpp).
+    float lineOutput(ChannelState& ch, const SampleControl& s, int c);
     // The audio of a whole chunk stage by stage, when no tap reaches into the chunk's own
     // writes (StagedAudio.cpp): the same arithmetic as audioStep sample by sample.
     void stagedAudio(int n, StereoOut* outs);
@@ -199,7 +141,6 @@ private:
         float dry[2][chunkSize];
         float driven[2][chunkSize];
         float cv[chunkSize];
-        SampleControl control[chunkSize];
         // The four valves' run over the chunk (stagedAudio).
         vec::Lanes valveIn[chunkSize], valveG[chunkSize], valveH[chunkSize], valveB0[chunkSize];
         ValveMix valveMix[chunkSize];
@@ -207,18 +148,6 @@ private:
         vec::Lanes shaper[chunkSize * steps * 2], shaped[chunkSize * steps], atans[chunkSize * steps];
         vec::Lanes valveOut[chunkSize];
     } chunk;
-
-    // Results of costly functions of settled values (see Memo).
-    mutable Memo delayCurve, colourCoefficientMemo;
-
-    // A channel's drive, feedback gain and colour while no modulation offsets them: they
-    // follow from the parameters alone, so they hold until a parameter or a block's
-    // switches move.
-    struct UnmodulatedControl
-    {
-        bool valid = false;
-        float g = 0.0f, h = 0.0f, b0 = 0.0f, feedbackGain = 0.0f, colour = 0.0f;
-    } unmodulated[2];
 };
 
 } // namespace soldra

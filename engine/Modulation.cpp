@@ -1,7 +1,7 @@
 // The modulation sources (Modulation.h), and the ensemble's tap delays that the control
 // pass works out from them.
 
-#include "Engine.h"
+#include "ControlPass.h"
 #include "Modulation.h"
 #include "VectorMath.h"
 
@@ -151,11 +151,11 @@ void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensem
     }
 }
 
-bool Engine::tapsDeferred() const { return modulation.sineTapsOnly() && stagedAudioAllowed; }
+bool ControlPass::tapsDeferred(bool stagedAudioAllowed) const { return modulation.sineTapsOnly() && stagedAudioAllowed; }
 
 // tapSwings and tapDelays for a chunk, tap by tap and channel by channel across the
 // samples: the same expressions for every value, so the same bits.
-void Engine::deferredTapDelays(int n)
+void ControlPass::deferredTapDelays(int n)
 {
     using vec::Lanes;
     constexpr int lanes = 4;
@@ -218,7 +218,7 @@ void Engine::deferredTapDelays(int n)
 }
 
 // One tap's swing, as the line computes it for all six.
-float Engine::tapModulation(int k, const ChannelModulation& mod) const
+float ControlPass::tapModulation(int k, const ChannelModulation& mod) const
 {
     const ChannelModulation mods[2] = { mod, mod };
     float swing[2][ensemble::taps];

@@ -16,7 +16,7 @@ namespace soldra
 void Engine::stagedAudio(int n, StereoOut* outs)
 {
     saturatePending(); // the taps read saturated values only
-    const SampleControl* control = chunk.control;
+    const SampleControl* control = controlPass.samples();
 
     // The taps, each at the write position its sample will have; one tap per sample is read
     // four samples at a time (the chunk padded with harmless reads).

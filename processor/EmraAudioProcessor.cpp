@@ -1,7 +1,7 @@
 #include "EmraAudioProcessor.h"
 
-#include "HostState.h"
 #include "editor/EmraAudioProcessorEditor.h"
+#include "HostState.h"
 #include "ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -80,10 +80,7 @@ bool EmraAudioProcessor::acceptsMidi() const { return false; }
 bool EmraAudioProcessor::producesMidi() const { return false; }
 bool EmraAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* EmraAudioProcessor::createEditor()
-{
-    return new EmraAudioProcessorEditor(*this);
-}
+juce::AudioProcessorEditor* EmraAudioProcessor::createEditor() { return new EmraAudioProcessorEditor(*this); }
 
 bool EmraAudioProcessor::hasEditor() const { return true; }
 
@@ -115,7 +112,4 @@ bool EmraAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) cons
     return sideChain.isDisabled() || sideChain == juce::AudioChannelSet::mono();
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new EmraAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new EmraAudioProcessor(); }

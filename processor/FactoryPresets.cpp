@@ -109,8 +109,7 @@ juce::String displayName(int id)
     {
         const int h = id - firstGenerated;
         return juce::String(families[(size_t) (h / numScenes)].name)
-               + juce::String(juce::CharPointer_UTF8(" \xc2\xb7 "))
-               + scenes[(size_t) (h % numScenes)].name;
+               + juce::String(juce::CharPointer_UTF8(" \xc2\xb7 ")) + scenes[(size_t) (h % numScenes)].name;
     }
     return {};
 }

@@ -25,6 +25,7 @@ constexpr int lastPreset = numOriginals + numFamilies * numScenes; // 152
 inline constexpr const char* programProperty = "factoryProgram";
 
 // Names of the named presets, indexed by ID - 1.
+// clang-format off
 inline constexpr std::array<const char*, numOriginals> originals {
     "Tape drift",       "Tape drift / Wide",       "Dark BBD",          "Dark BBD / Wide",
     "Dub return",       "Dub return / Wide",       "Sub echo",          "Sub echo / Wide",
@@ -33,6 +34,7 @@ inline constexpr std::array<const char*, numOriginals> originals {
     "Regeneration",     "Regeneration / Wide",     "Broken clock",      "Broken clock / Wide",
     "Hypnotic pulse",   "Hypnotic pulse / Wide",   "Fog",               "Fog / Wide",
 };
+// clang-format on
 
 // The 14 values a named preset sets itself; the other 24 are common to all of them.
 struct OriginalRow
@@ -42,6 +44,7 @@ struct OriginalRow
 };
 
 // Indexed by ID - 1, like `originals`.
+// clang-format off
 inline constexpr std::array<OriginalRow, numOriginals> originalRows { {
     // delay range  fb    drive colour modF  cvLvl  neg width shape sync cross out  mode
     { 0.76f, 1, 0.53f, 0.34f, 0.58f, 0.22f, 0.06f,  0, 1.0f, 0, 0, 0, 0.76f, 0 }, // Tape drift
@@ -69,6 +72,7 @@ inline constexpr std::array<OriginalRow, numOriginals> originalRows { {
     { 0.61f, 0, 0.41f, 0.45f, 0.42f, 0.11f, 0.44f,  0, 1.0f, 0, 0, 0, 0.76f, 2 }, // Fog
     { 0.61f, 0, 0.41f, 0.45f, 0.42f, 0.11f, 0.44f,  0, 1.5f, 0, 0, 1, 0.76f, 2 },
 } };
+// clang-format on
 
 // A scene varies a family: scales or shifts its bases and brings its own stereo and
 // modulation-routing settings.
@@ -79,6 +83,7 @@ struct Scene
     float width, bias, sync, target, amount;
 };
 
+// clang-format off
 inline constexpr std::array<Scene, numScenes> scenes { {
     // name         delay× fb+    colour+ modF+  cvLvl× width  bias   sync target amount
     { "Close",      0.57f, -0.09f, 0.07f,  0.0f,  0.52f, 0.58f, 0.03f,  0, 0, 0.0f },
@@ -90,6 +95,7 @@ inline constexpr std::array<Scene, numScenes> scenes { {
     { "Pressure",   0.91f,  0.07f, 0.03f,  0.13f, 0.61f, 1.04f, 0.19f,  4, 3, 0.15f },
     { "Tide",       0.67f, -0.03f, 0.01f,  -0.09f, 1.5f,  1.34f, 0.04f,  0, 5, 0.19f },
 } };
+// clang-format on
 
 // A family sets the voice: mode, line, base amounts, mix, waveform and valve placement.
 struct Family
@@ -99,6 +105,7 @@ struct Family
     float dryWet, range, shape, tubePath;
 };
 
+// clang-format off
 inline constexpr std::array<Family, numFamilies> families { {
     // name            mode delay  fb     colour drive  modF   cvLvl   mix    range shape tube
     { "Tape Slap",     0, 0.44f, 0.28f, 0.67f, 0.38f, 0.22f, 0.07f,  0.29f, 1, 0, 0 },
@@ -118,6 +125,7 @@ inline constexpr std::array<Family, numFamilies> families { {
     { "Orbit Echo",    2, 0.74f, 0.62f, 0.65f, 0.25f, 0.32f, 0.27f,  0.54f, 1, 4, 0 },
     { "Feedback Lab",  0, 0.46f, 0.91f, 0.70f, 0.56f, 0.45f, 0.32f,  0.38f, 1, 1, 0 },
 } };
+// clang-format on
 
 // The 38 values of preset `id` in engine order, in real units before the parameters snap
 // them to their steps; nothing for IDs outside 1..152.

@@ -10,52 +10,60 @@ namespace emra
 {
 namespace
 {
-    // A decimal number as the framework writes one: sign, digits, a point, digits and an
-    // exponent of at most three digits. Anything else (words, "nan", "inf", endless
-    // exponents, which overflow the framework's number reader) is not a value.
-    bool isPlainNumber(const juce::String& text)
+// A decimal number as the framework writes one: sign, digits, a point, digits and an
+// exponent of at most three digits. Anything else (words, "nan", "inf", endless
+// exponents, which overflow the framework's number reader) is not a value.
+bool isPlainNumber(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    if (text.length() > 64)
+        return false;
+    if (*p == '-' || *p == '+')
+        ++p;
+    int digits = 0;
+    while (p.isDigit())
     {
-        auto p = text.getCharPointer();
-        if (text.length() > 64)
-            return false;
+        ++p;
+        ++digits;
+    }
+    if (*p == '.')
+        for (++p; p.isDigit(); ++p)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
         if (*p == '-' || *p == '+')
             ++p;
-        int digits = 0;
-        while (p.isDigit()) { ++p; ++digits; }
-        if (*p == '.')
-            for (++p; p.isDigit(); ++p)
-                ++digits;
-        if (digits == 0)
-            return false;
-        if (*p == 'e' || *p == 'E')
+        int exponentDigits = 0;
+        while (p.isDigit())
         {
             ++p;
-            if (*p == '-' || *p == '+')
-                ++p;
-            int exponentDigits = 0;
-            while (p.isDigit()) { ++p; ++exponentDigits; }
-            if (exponentDigits == 0 || exponentDigits > 3)
-                return false;
+            ++exponentDigits;
         }
-        return p.isEmpty();
-    }
-
-    // The preset ID a tree remembers: a whole number of at most nine digits.
-    bool isPlainInteger(const juce::String& text)
-    {
-        const auto digits = text.startsWithChar('-') ? text.substring(1) : text;
-        return digits.isNotEmpty() && digits.length() <= 9 && digits.containsOnly("0123456789");
-    }
-
-    // A PARAM child whose value is missing or no finite number is dropped, so that
-    // parameter keeps its current value rather than turning NaN or snapping to default.
-    bool hasUsableValue(const juce::ValueTree& child)
-    {
-        if (! child.hasType("PARAM") || ! child.hasProperty("value"))
+        if (exponentDigits == 0 || exponentDigits > 3)
             return false;
-        const auto text = child.getProperty("value").toString().trim();
-        return isPlainNumber(text) && std::isfinite(text.getDoubleValue());
     }
+    return p.isEmpty();
+}
+
+// The preset ID a tree remembers: a whole number of at most nine digits.
+bool isPlainInteger(const juce::String& text)
+{
+    const auto digits = text.startsWithChar('-') ? text.substring(1) : text;
+    return digits.isNotEmpty() && digits.length() <= 9 && digits.containsOnly("0123456789");
+}
+
+// A PARAM child whose value is missing or no finite number is dropped, so that
+// parameter keeps its current value rather than turning NaN or snapping to default.
+bool hasUsableValue(const juce::ValueTree& child)
+{
+    if (! child.hasType("PARAM") || ! child.hasProperty("value"))
+        return false;
+    const auto text = child.getProperty("value").toString().trim();
+    return isPlainNumber(text) && std::isfinite(text.getDoubleValue());
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> copyTreeAsXml(ParameterState& state)

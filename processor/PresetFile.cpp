@@ -18,7 +18,7 @@ namespace
 // endless.
 bool isRegularFile(const juce::File& file)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -64,9 +64,8 @@ bool replaceInOneStep(const juce::File& target, const void* bytes, size_t size)
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
     {
-        temporary = target.getSiblingFile("." + target.getFileName() + "."
-                                          + juce::String::toHexString(juce::Random::getSystemRandom().nextInt()) + ".tmp")
-                        .getFullPathName();
+        const auto suffix = juce::String::toHexString(juce::Random::getSystemRandom().nextInt());
+        temporary = target.getSiblingFile("." + target.getFileName() + "." + suffix + ".tmp").getFullPathName();
         fd = ::open(temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;

@@ -17,9 +17,14 @@ inline bool isWellFormedUtf8(const char* text, std::size_t size)
     while (i < size)
     {
         const uint8_t c = s[i];
-        if (c < 0x80) { ++i; continue; }
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
         int length;
         uint8_t low = 0x80, high = 0xbf; // allowed range of the first continuation byte
+        // clang-format off
         if (c >= 0xc2 && c <= 0xdf) length = 2;
         else if (c == 0xe0) { length = 3; low = 0xa0; }
         else if (c == 0xed) { length = 3; high = 0x9f; }
@@ -28,6 +33,7 @@ inline bool isWellFormedUtf8(const char* text, std::size_t size)
         else if (c == 0xf4) { length = 4; high = 0x8f; }
         else if (c >= 0xf1 && c <= 0xf3) length = 4;
         else return false;
+        // clang-format on
         if (size - i < (std::size_t) length)
             return false;
         if (s[i + 1] < low || s[i + 1] > high)

@@ -16,7 +16,7 @@ TEST(BbdLine, LongestShortDelayIs960SamplesFromAFreshStart)
     v.delayTime = 1.0f;
     Rig rig;
     rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {});
-    EXPECT_NEAR(rig.engine->delayMs, 20.0f, 1e-4f);
+    EXPECT_NEAR(rig.engine->controlPass.delayMs(), 20.0f, 1e-4f);
     EXPECT_NEAR(rig.engine->channels[0].line.delay(), 960.0f, 2e-3f);
     EXPECT_NEAR(rig.engine->channels[1].line.delay(), 960.0f, 2e-3f);
 }
@@ -62,8 +62,8 @@ TEST(BbdLine, SyncedDelayTimesAreClampedPerVoicing)
         v.range = c.range;
         Rig rig;
         rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {}, c.bpm);
-        EXPECT_NEAR(rig.engine->delayMs, c.ms, 1e-3f) << "syncTime " << c.syncTime << " mode " << c.effectMode;
-        EXPECT_EQ(rig.feed->delayMs.load(), rig.engine->delayMs);
+        EXPECT_NEAR(rig.engine->controlPass.delayMs(), c.ms, 1e-3f) << "syncTime " << c.syncTime << " mode " << c.effectMode;
+        EXPECT_EQ(rig.feed->delayMs.load(), rig.engine->controlPass.delayMs());
     }
 }
 

@@ -13,7 +13,7 @@ TEST(Colour, FullyOpenIsTransparent)
     for (const auto& [colour, offset] : { std::pair { 1.0f, 0.0f }, std::pair { 0.9f, 0.0996f }, std::pair { 0.5f, 0.8f } })
     {
         e.params.colour = colour;
-        EXPECT_EQ(e.colourCoefficient(offset), 1.0f) << colour << " + " << offset;
+        EXPECT_EQ(e.controlPass.colourCoefficient(e.params, offset, 0), 1.0f) << colour << " + " << offset;
     }
 }
 

@@ -95,7 +95,7 @@ TEST(Frame, PrepareAtANewRateResizesTheRingsAndSilencesTheTail)
         EXPECT_EQ(ch.line.delay(), 0.0f);
     }
     EXPECT_FALSE(rig.engine->glide.ready());
-    EXPECT_EQ(rig.engine->random.position(), RandomSequence().position());
+    EXPECT_EQ(rig.engine->controlPass.random.position(), RandomSequence().position());
 
     Buffer sl(1000, 0.0f), sr(1000, 0.0f);
     rig.run(v, sl, sr);

@@ -14,9 +14,7 @@ Engine engineWith(const BlockValues& v)
     e.prepare(48000.0f);
     e.blockValues = v;
     e.params = ParamSnapshot::from(v);
-    e.block.mode = (int) v.effectMode;
-    e.block.tubePath = (int) v.tubePath;
-    e.block.polarity = v.negative != 0.0f ? -1.0f : 1.0f;
+    e.block = BlockSwitches::from(v, 48000.0f, 120.0f, false);
     return e;
 }
 
@@ -94,7 +92,8 @@ TEST(Feedback, GainWithAndWithoutValveCompensation)
         v.resonance = c.resonance;
         v.negative = c.negative;
         const Engine e = engineWith(v);
-        EXPECT_NEAR(e.feedbackAmount(0.0f, ValveDrive::from(v.overdrive, 0.0f, v.bias)), c.gain, c.tolerance)
+        const ValveDrive drive = ValveDrive::from(v.overdrive, 0.0f, v.bias);
+        EXPECT_NEAR(ControlPass::feedbackAmount(e.params, e.blockValues, e.block, 0.0f, drive), c.gain, c.tolerance)
             << "mode " << c.effectMode << " feedback " << c.feedback << " tubePath " << c.tubePath;
     }
 }

@@ -21,11 +21,11 @@ float measuredLfoRate(const BlockValues& v, float bpm)
     int wraps = 0;
     float last = 0.0f;
     rig.stepSamples(v, 48000, 0.0f, 0.0f, [&](int, float, float) {
-        if (rig.engine->modulation.phase() < last)
+        if (rig.engine->controlPass.modulation.phase() < last)
             ++wraps;
-        last = rig.engine->modulation.phase();
+        last = rig.engine->controlPass.modulation.phase();
     }, bpm);
-    return (float) wraps + rig.engine->modulation.phase();
+    return (float) wraps + rig.engine->controlPass.modulation.phase();
 }
 } // namespace
 
@@ -69,8 +69,8 @@ TEST(Modulation, RandomSequenceAfterPrepare)
 {
     Engine e;
     e.prepare(48000.0f);
-    EXPECT_NEAR(e.random.next(), -0.4496f, 1e-3f);
-    EXPECT_NEAR(e.random.next(), -0.12f, 5e-3f);
+    EXPECT_NEAR(e.controlPass.random.next(), -0.4496f, 1e-3f);
+    EXPECT_NEAR(e.controlPass.random.next(), -0.12f, 5e-3f);
 }
 
 // Both channels' clock noise draws from the generator every sample, so the value the
@@ -85,10 +85,10 @@ TEST(Modulation, SampleAndHoldHoldsTheDrawTakenAtTheFirstWrap)
     int firstWrap = -1;
     float held = 0.0f;
     rig.stepSamples(v, 4000, 0.0f, 0.0f, [&](int i, float, float) {
-        if (firstWrap < 0 && rig.engine->modulation.value() != 0.0f)
+        if (firstWrap < 0 && rig.engine->controlPass.modulation.value() != 0.0f)
         {
             firstWrap = i;
-            held = rig.engine->modulation.value();
+            held = rig.engine->controlPass.modulation.value();
         }
     });
     ASSERT_GT(firstWrap, 0);
@@ -99,7 +99,7 @@ TEST(Modulation, SampleAndHoldHoldsTheDrawTakenAtTheFirstWrap)
         generator.next();
     EXPECT_EQ(held, generator.next());
     EXPECT_NE(held, first);
-    EXPECT_EQ(rig.engine->modulation.value(), held); // held for the rest of the cycle
+    EXPECT_EQ(rig.engine->controlPass.modulation.value(), held); // held for the rest of the cycle
 }
 
 TEST(Modulation, RandomRampsFromZeroAfterPrepare)
@@ -110,10 +110,10 @@ TEST(Modulation, RandomRampsFromZeroAfterPrepare)
     v.sync = 7;
     Rig rig;
     std::vector<float> values;
-    rig.stepSamples(v, 6000, 0.0f, 0.0f, [&](int, float, float) { values.push_back(rig.engine->modulation.value()); });
+    rig.stepSamples(v, 6000, 0.0f, 0.0f, [&](int, float, float) { values.push_back(rig.engine->controlPass.modulation.value()); });
     EXPECT_EQ(values[2999], 0.0f);            // both random values still 0
     EXPECT_NEAR(values[3000], 0.0f, 1e-3f);   // the ramp starts from the previous value, 0
-    EXPECT_NEAR(values[5999], rig.engine->modulation.randomNow(), 1e-3f);
+    EXPECT_NEAR(values[5999], rig.engine->controlPass.modulation.randomNow(), 1e-3f);
 }
 
 TEST(Modulation, StereoHalfCycleGivesAntiphaseSquares)
@@ -126,7 +126,7 @@ TEST(Modulation, StereoHalfCycleGivesAntiphaseSquares)
     Rig rig;
     int checked = 0;
     rig.stepSamples(v, 12000, 0.0f, 0.0f, [&](int, float, float) {
-        const float left = rig.engine->modulation.value();
+        const float left = rig.engine->controlPass.modulation.value();
         const float right = rig.engine->channelModulation(1, 0.0f).v;
         ASSERT_EQ(right, -left);
         ++checked;
@@ -142,10 +142,10 @@ TEST(Modulation, SampleAndHoldSourceGivesBothChannelsTheSameValue)
     v.sync = 7;
     Rig rig;
     rig.stepSamples(v, 8000, 0.0f, 0.0f, [&](int, float, float) {
-        ASSERT_EQ(rig.engine->modulation.value(), rig.engine->modulation.randomNow());
-        ASSERT_EQ(rig.engine->channelModulation(1, 0.0f).v, rig.engine->modulation.randomNow());
+        ASSERT_EQ(rig.engine->controlPass.modulation.value(), rig.engine->controlPass.modulation.randomNow());
+        ASSERT_EQ(rig.engine->channelModulation(1, 0.0f).v, rig.engine->controlPass.modulation.randomNow());
     });
-    EXPECT_NE(rig.engine->modulation.randomNow(), 0.0f);
+    EXPECT_NE(rig.engine->controlPass.modulation.randomNow(), 0.0f);
 }
 
 TEST(Modulation, RoutingSendsTheScaledValueToOneTarget)

@@ -115,6 +115,7 @@ EngineRow namedExpectation(const NamedRow& r)
     EngineRow v {};
     auto set = [&v](int slot, float x) { v[(size_t) slot] = x; };
     namespace s = soldra::slot;
+    // clang-format off
     set(s::syncTime, 0);       set(s::imperfection, 0.06f); set(s::resonance, 0.15f);
     set(s::phaseInvert, 1);    set(s::fast, 5.2f);
     set(s::offset1, 0.143f);   set(s::offset2, 0.286f);     set(s::offset3, 0.429f);
@@ -130,6 +131,7 @@ EngineRow namedExpectation(const NamedRow& r)
     set(s::cvLevel, r.cvLevel);     set(s::negative, r.negative); set(s::width, r.width);
     set(s::shape, r.shape);         set(s::sync, r.sync);         set(s::cross, r.cross);
     set(s::output, r.output);       set(s::effectMode, r.effectMode);
+    // clang-format on
     return v;
 }
 
@@ -139,10 +141,19 @@ struct HostRecorder : juce::AudioProcessorListener, juce::ValueTree::Listener
 {
     std::vector<std::pair<char, int>> events; // 'b' begin, 'v' value, 'e' end, 'p' program
 
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { events.push_back({ 'v', index }); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        events.push_back({ 'v', index });
+    }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { events.push_back({ 'b', index }); }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { events.push_back({ 'e', index }); }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        events.push_back({ 'b', index });
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
+    {
+        events.push_back({ 'e', index });
+    }
     void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override
     {
         if (property == juce::Identifier(factory::programProperty))
@@ -150,10 +161,7 @@ struct HostRecorder : juce::AudioProcessorListener, juce::ValueTree::Listener
     }
 };
 
-int hostIndex(EmraAudioProcessor& p, const char* id)
-{
-    return p.parameterState.getParameter(id)->getParameterIndex();
-}
+int hostIndex(EmraAudioProcessor& p, const char* id) { return p.parameterState.getParameter(id)->getParameterIndex(); }
 } // namespace
 
 TEST(FactoryPresets, NamedPresetsSetEveryParameter)

@@ -8,9 +8,9 @@
 
 namespace
 {
-using probe::value;
-using probe::set;
 using probe::allValues;
+using probe::set;
+using probe::value;
 
 // A blob as the framework writes it: "VC2!", a length, the text, a zero byte.
 juce::MemoryBlock blob(const juce::String& xmlText, std::optional<uint32_t> lengthField = std::nullopt)
@@ -69,7 +69,11 @@ TEST(HostState, AnotherInstanceRestoresEveryParameterAndTheFactoryProgram)
 
 TEST(HostState, MalformedBlobsChangeNothing)
 {
-    struct Case { const char* what; juce::MemoryBlock data; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
     auto wrongMagic = blob(validTree);
     static_cast<char*>(wrongMagic.getData())[3] = '?';
     const Case cases[] = {
@@ -109,8 +113,9 @@ TEST(HostState, PartialOddlyCasedAndOutOfRangeTreesAreTakenAsFarAsTheyMakeSense)
     const juce::String lower = R"(<parameters><PARAM id="feedback" value="0.9"/></parameters>)";
     const juce::String outOfRange = R"(<PARAMETERS><PARAM id="feedback" value="7"/><PARAM id="shape" value="-3"/>)"
                                     R"(<PARAM id="noSuchThing" value="1"/></PARAMETERS>)";
-    const juce::String notNumbers = R"(<PARAMETERS factoryProgram="7e999999999"><PARAM id="feedback" value="0.5e99999999999"/>)"
-                                    R"(<PARAM id="shape" value="two"/><PARAM id="delayTime" value="-1e-3"/></PARAMETERS>)";
+    const juce::String notNumbers =
+        R"(<PARAMETERS factoryProgram="7e999999999"><PARAM id="feedback" value="0.5e99999999999"/>)"
+        R"(<PARAM id="shape" value="two"/><PARAM id="delayTime" value="-1e-3"/></PARAMETERS>)";
     const juce::String notFinite = R"(<PARAMETERS><PARAM id="feedback" value="nan"/><PARAM id="shape" value="inf"/>)"
                                    R"(<PARAM id="delayTime" value="0.1"/></PARAMETERS>)";
     const Case cases[] = {

@@ -7,7 +7,13 @@
 
 namespace
 {
-enum class Kind { plain, ranged, choice, toggle };
+enum class Kind
+{
+    plain,
+    ranged,
+    choice,
+    toggle
+};
 
 struct Expected
 {
@@ -61,8 +67,10 @@ const Expected expectedParameters[] = {
 
 Kind kindOf(juce::AudioProcessorParameter* p)
 {
-    if (dynamic_cast<juce::AudioParameterChoice*>(p) != nullptr) return Kind::choice;
-    if (dynamic_cast<juce::AudioParameterBool*>(p) != nullptr) return Kind::toggle;
+    if (dynamic_cast<juce::AudioParameterChoice*>(p) != nullptr)
+        return Kind::choice;
+    if (dynamic_cast<juce::AudioParameterBool*>(p) != nullptr)
+        return Kind::toggle;
     auto* f = dynamic_cast<juce::AudioParameterFloat*>(p);
     EXPECT_NE(f, nullptr);
     // Plain floats come from the (min, max, default) constructor: interval 0.01.
@@ -127,12 +135,13 @@ TEST(ParameterSet, ChoiceItemsAreTheHostTexts)
 
 TEST(ParameterSet, EngineOrderMatchesTheSnapshotSlots)
 {
-    const char* engineOrder[] = { "delayTime", "range", "feedback", "overdrive", "colour", "modFreq", "cvLevel",
-                                  "syncTime", "imperfection", "negative", "resonance", "phaseInvert", "width", "fast",
-                                  "offset1", "offset2", "offset3", "offset4", "offset5", "offset6", "bias", "warmth",
-                                  "tubeMix", "trim", "cvSource", "shape", "sync", "phase", "stereo", "target",
-                                  "amount", "tubePath", "filterPath", "cross", "inLevel", "dryWet", "output",
-                                  "effectMode" };
+    const char* engineOrder[] = { "delayTime", "range",     "feedback",     "overdrive", "colour",    "modFreq",
+                                  "cvLevel",   "syncTime",  "imperfection", "negative",  "resonance", "phaseInvert",
+                                  "width",     "fast",      "offset1",      "offset2",   "offset3",   "offset4",
+                                  "offset5",   "offset6",   "bias",         "warmth",    "tubeMix",   "trim",
+                                  "cvSource",  "shape",     "sync",         "phase",     "stereo",    "target",
+                                  "amount",    "tubePath",  "filterPath",   "cross",     "inLevel",   "dryWet",
+                                  "output",    "effectMode" };
     for (int slot = 0; slot < 38; ++slot)
         EXPECT_STREQ(soldra::engineOrderIds[(size_t) slot], engineOrder[slot]) << slot;
 
@@ -144,7 +153,13 @@ TEST(ParameterSet, EngineOrderMatchesTheSnapshotSlots)
 
 TEST(ParameterSet, ValuesSetByTheHostSnapToTheIntervalAndClampToTheRange)
 {
-    struct Case { const char* id; float normalised; float expected; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float expected;
+    };
+    // clang-format off
     const Case cases[] = {
         { "shape", 2.4f / 5.0f, 2.0f },      // between two steps: the nearer whole step
         { "shape", 2.6f / 5.0f, 3.0f },
@@ -160,6 +175,7 @@ TEST(ParameterSet, ValuesSetByTheHostSnapToTheIntervalAndClampToTheRange)
         { "phaseInvert", 0.2f, 0.0f },
         { "delayTime", 1.7f, 1.0f },         // out of the normalised range: clamped
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         EmraAudioProcessor processor;

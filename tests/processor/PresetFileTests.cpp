@@ -21,9 +21,9 @@
 
 namespace
 {
-using probe::value;
-using probe::set;
 using probe::allValues;
+using probe::set;
+using probe::value;
 
 bool hasProgram(EmraAudioProcessor& p) { return p.parameterState.state.hasProperty(factory::programProperty); }
 
@@ -114,11 +114,13 @@ TEST_F(PresetFiles, SaveWritesTheChosenNameWithXmlExtension)
 
 TEST_F(PresetFiles, TheFileWrittenIsTheChosenNameWithItsExtensionReplaced)
 {
+    // clang-format off
     const std::pair<const char*, const char*> cases[] = {
         { "my sound", "my sound.xml" }, { "my sound.txt", "my sound.xml" }, { "Slow.wide", "Slow.xml" },
         { "Keep.xml", "Keep.xml" },     { ".hidden", ".hidden.xml" },       { ".hidden.txt", ".hidden.xml" },
         { "..two", "..two.xml" },       { "dot.", "dot.xml" },
     };
+    // clang-format on
     for (const auto& [chosen, written] : cases)
     {
         EXPECT_EQ(emra::presetFileFor(folder.getChildFile(chosen)), folder.getChildFile(written)) << chosen;
@@ -172,7 +174,8 @@ TEST_F(PresetFiles, AFullDiskOrACrashMidSaveLeavesTheOldFileWhole)
             if (file != target)
             {
                 EXPECT_TRUE(crash) << file.getFileName();
-                EXPECT_TRUE(file.getFileName().startsWith(".") && ! file.hasFileExtension(".xml")) << file.getFileName();
+                EXPECT_TRUE(file.getFileName().startsWith(".") && ! file.hasFileExtension(".xml"))
+                    << file.getFileName();
                 file.deleteFile();
             }
     }
@@ -293,10 +296,12 @@ TEST_F(PresetFiles, BadFilesChangeNothing)
         { "not UTF-8", writeBytes("latin.xml", badUtf8) },
         { "larger than the cap", writeBytes("huge.xml", huge) },
         { "100000 levels deep", write("deep.xml", deep) },
-        { "a DTD", write("dtd.xml", juce::String(header) + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]>"
-                                    "<PARAMETERS><PARAM id=\"feedback\" value=\"&a;\"/></PARAMETERS>") },
-        { "a DTD naming another file", write("system.xml", valid.replace("<PARAMETERS>",
-                                                              "<!DOCTYPE PARAMETERS SYSTEM \"root1.xml\"><PARAMETERS>")) },
+        { "a DTD", write("dtd.xml", juce::String(header)
+                                        + "<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;\">]>"
+                                          "<PARAMETERS><PARAM id=\"feedback\" value=\"&a;\"/></PARAMETERS>") },
+        { "a DTD naming another file",
+          write("system.xml",
+                valid.replace("<PARAMETERS>", "<!DOCTYPE PARAMETERS SYSTEM \"root1.xml\"><PARAMETERS>")) },
         { "a folder", folder.getChildFile("folder.xml") },
         { "no such file", folder.getChildFile("missing.xml") },
         { "the cancelled chooser's empty file", juce::File() },

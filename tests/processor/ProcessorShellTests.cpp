@@ -21,7 +21,12 @@ juce::AudioProcessor::BusesLayout layout(Set in, Set out, std::optional<Set> cv 
 
 TEST(ProcessorShell, AcceptsMonoOrStereoMainBusesAndAMonoOrDisabledSideChain)
 {
-    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        juce::AudioProcessor::BusesLayout layout;
+        bool accepted;
+    };
     const Case cases[] = {
         { "stereo in, stereo out", layout(Set::stereo(), Set::stereo()), true },
         { "mono in, mono out", layout(Set::mono(), Set::mono()), true },
@@ -82,7 +87,11 @@ TEST(ProcessorShell, IdentityTailProgramsAndMidi)
 
 TEST(ProcessorShell, PrepareSetsTheScopeDecimationsForTheRate)
 {
-    struct Case { double rate; int audio, mod; };
+    struct Case
+    {
+        double rate;
+        int audio, mod;
+    };
     const Case cases[] = { { 48000, 9, 375 }, { 44100, 8, 345 }, { 96000, 18, 750 }, { 8000, 2, 63 } };
     EmraAudioProcessor processor;
     for (const auto& c : cases)
@@ -107,7 +116,8 @@ TEST(ProcessorShell, NonFiniteParameterValuesNeverReachTheAudio)
     for (int block = 0; block < 8; ++block)
     {
         for (int i = 0; i < 256; ++i)
-            buffer.setSample(0, i, std::sin((float) i * 0.1f)), buffer.setSample(1, i, 0.3f), buffer.setSample(2, i, 0.0f);
+            buffer.setSample(0, i, std::sin((float) i * 0.1f)), buffer.setSample(1, i, 0.3f),
+                buffer.setSample(2, i, 0.0f);
         processor.processBlock(buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
@@ -133,7 +143,13 @@ struct FixedTempo : juce::AudioPlayHead
 TEST(ProcessorShell, SyncedDelayFollowsTheHostTempoClampedTo1To999Bpm)
 {
     // "1/8 beat" on the long line: 60000 / bpm / 8 ms, within 0.15 .. 200 ms.
-    struct Case { const char* what; std::optional<double> bpm; bool hasPlayHead; float delayMs; };
+    struct Case
+    {
+        const char* what;
+        std::optional<double> bpm;
+        bool hasPlayHead;
+        float delayMs;
+    };
     const Case cases[] = {
         { "no play head: 120 bpm", std::nullopt, false, 62.5f },
         { "a play head without tempo: 120 bpm", std::nullopt, true, 62.5f },

@@ -7,7 +7,13 @@
 
 TEST(Utf8, AcceptsWellFormedTextAndRefusesWhatTheParserWouldOverrun)
 {
-    struct Case { const char* what; std::string bytes; bool wellFormed; };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool wellFormed;
+    };
+    // clang-format off
     const Case cases[] = {
         { "ascii", "<PARAMETERS/>", true },
         { "empty", "", true },
@@ -25,6 +31,7 @@ TEST(Utf8, AcceptsWellFormedTextAndRefusesWhatTheParserWouldOverrun)
         { "above U+10FFFF", "\xf4\x90\x80\x80", false },
         { "continuation missing inside", "\xe2\x28\xa1", false },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(emra::isWellFormedUtf8(c.bytes.data(), c.bytes.size()), c.wellFormed) << c.what;
 }

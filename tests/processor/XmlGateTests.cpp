@@ -12,7 +12,12 @@ TEST(XmlGate, RefusesTextThatWouldHurtTheParser)
     std::string deep = "<PARAMETERS>";
     for (int i = 0; i < 300; ++i)
         deep += "<a>";
-    struct Case { const char* what; std::string text; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
     const Case cases[] = {
         { "a plain tree", tree, true },
         { "declaration first", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" + tree, true },
@@ -71,7 +76,8 @@ TEST(XmlGate, ParsesWhatItAccepts)
 TEST(XmlGate, RefusesTheFuzzersFindings)
 {
     const juce::File fixtures = juce::File(EMRA_TEST_DATA_DIR).getChildFile("fuzz/preset_file");
-    for (const char* name : { "crash-unterminated-reference.xml", "crash-utf8-overrun.xml", "hang-processing-instruction.xml" })
+    for (const char* name :
+         { "crash-unterminated-reference.xml", "crash-utf8-overrun.xml", "hang-processing-instruction.xml" })
     {
         juce::MemoryBlock data;
         ASSERT_TRUE(fixtures.getChildFile(name).loadFileAsData(data)) << name;

@@ -64,10 +64,7 @@ bool countingAvailable()
 Guard::Guard() : start(counted) { ++active; }
 Guard::~Guard() { --active; }
 
-Counts Guard::counts() const
-{
-    return { counted.allocations - start.allocations, counted.locks - start.locks };
-}
+Counts Guard::counts() const { return { counted.allocations - start.allocations, counted.locks - start.locks }; }
 
 Counts totals() { return counted; }
 } // namespace audiothread

@@ -19,7 +19,14 @@ namespace
 constexpr int maxBlock = 4096;
 const double rates[] = { 22050, 44100, 48000, 96000, 192000 };
 
-enum class Input { silence, noise, spikes, nonFinite, music };
+enum class Input
+{
+    silence,
+    noise,
+    spikes,
+    nonFinite,
+    music
+};
 
 double soakSeconds()
 {
@@ -44,10 +51,10 @@ void fillInput(juce::AudioBuffer<float>& buffer, int channels, int n, Input kind
                 case Input::nonFinite:
                 {
                     const int r = pick(rng);
-                    v = r == 0 ? std::numeric_limits<float>::quiet_NaN()
-                      : r == 1 ? std::numeric_limits<float>::infinity()
-                      : r == 2 ? -std::numeric_limits<float>::infinity()
-                               : full(rng);
+                    v = r == 0   ? std::numeric_limits<float>::quiet_NaN()
+                        : r == 1 ? std::numeric_limits<float>::infinity()
+                        : r == 2 ? -std::numeric_limits<float>::infinity()
+                                 : full(rng);
                     break;
                 }
                 case Input::music: v = 0.8f * (float) std::sin(phase + 0.01 * i); break;
@@ -90,8 +97,8 @@ TEST(Soak, HostileHostingKeepsTheOutputFiniteAndBoundedWithoutAllocatingOrLockin
         if (blocks % 150 == 149)
         {
             cvEnabled = ! cvEnabled;
-            processor.setChannelLayoutOfBus(true, 1, cvEnabled ? juce::AudioChannelSet::mono()
-                                                               : juce::AudioChannelSet::disabled());
+            processor.setChannelLayoutOfBus(
+                true, 1, cvEnabled ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled());
         }
         for (auto* parameter : parameters)
             if (unit(rng) < 0.3f)

@@ -14,7 +14,6 @@ namespace support
 inline void deliverPendingMessages()
 {
     for (int i = 0; i < 100000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
-    {
-    }
+    {}
 }
 } // namespace support

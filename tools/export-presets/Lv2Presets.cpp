@@ -13,10 +13,7 @@ const char* const prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n
                              "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
 
 // A Turtle string literal.
-juce::String quoted(const juce::String& text)
-{
-    return "\"" + text.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
-}
+juce::String quoted(const juce::String& text) { return "\"" + text.replace("\\", "\\\\").replace("\"", "\\\"") + "\""; }
 
 juce::String threeDigits(int id) { return juce::String(id).paddedLeft('0', 3); }
 
@@ -27,24 +24,22 @@ juce::String bankUri(const juce::String& pluginUri, const Bank& bank)
 
 juce::String subject(const juce::String& pluginUri, const Preset& preset)
 {
-    return "<" + presetUri(pluginUri, preset.id) + ">\n"
-           "\ta pset:Preset ;\n"
-           "\tlv2:appliesTo <" + pluginUri + "> ;\n"
-           "\trdfs:label " + quoted(presetLabel(preset.id, preset.name)) + " ;\n";
+    return "<" + presetUri(pluginUri, preset.id)
+           + ">\n"
+             "\ta pset:Preset ;\n"
+             "\tlv2:appliesTo <"
+           + pluginUri
+           + "> ;\n"
+             "\trdfs:label "
+           + quoted(presetLabel(preset.id, preset.name)) + " ;\n";
 }
 } // namespace
 
 juce::String stateKey(const juce::String& pluginUri) { return pluginUri + ":StateString"; }
 
-juce::String presetUri(const juce::String& pluginUri, int id)
-{
-    return pluginUri + ":preset" + threeDigits(id);
-}
+juce::String presetUri(const juce::String& pluginUri, int id) { return pluginUri + ":preset" + threeDigits(id); }
 
-juce::String presetLabel(int id, const juce::String& name)
-{
-    return threeDigits(id) + " " + name;
-}
+juce::String presetLabel(int id, const juce::String& name) { return threeDigits(id) + " " + name; }
 
 juce::String manifestEntries(const juce::String& pluginUri, const juce::Array<Bank>& banks,
                              const juce::Array<Preset>& presets)

@@ -102,7 +102,8 @@ bool printValues(EmraAudioProcessor& processor, int id)
         return fail("no factory preset " + juce::String(id));
     factory::apply(processor.parameterState, id);
     for (const char* parameterId : soldra::engineOrderIds)
-        std::printf("%s=%.9g\n", parameterId, (double) processor.parameterState.getRawParameterValue(parameterId)->load());
+        std::printf("%s=%.9g\n", parameterId,
+                    (double) processor.parameterState.getRawParameterValue(parameterId)->load());
     return true;
 }
 } // namespace

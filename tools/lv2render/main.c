@@ -37,7 +37,11 @@
 
 /* ---- URID map: a plain growing table, good enough for one offline run ---- */
 
-typedef struct { char** uris; uint32_t count; } UridTable;
+typedef struct
+{
+    char** uris;
+    uint32_t count;
+} UridTable;
 
 static LV2_URID map_uri(LV2_URID_Map_Handle handle, const char* uri)
 {
@@ -58,7 +62,12 @@ static const char* unmap_uri(LV2_URID_Unmap_Handle handle, LV2_URID urid)
 
 /* ---- options ---- */
 
-typedef struct { const char* id; float value; long frame; } ParamSet;
+typedef struct
+{
+    const char* id;
+    float value;
+    long frame;
+} ParamSet;
 
 typedef struct
 {
@@ -168,6 +177,7 @@ static int parse_options(int argc, char** argv, Options* o)
     {
         const char* a = argv[i];
         const int hasValue = i + 1 < argc;
+        /* clang-format off */
         if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) { usage(); exit(0); }
         else if (strcmp(a, "--uri") == 0) { puts(DEFAULT_URI); exit(0); }
         else if (strcmp(a, "--params") == 0) o->printParams = 1;
@@ -205,10 +215,15 @@ static int parse_options(int argc, char** argv, Options* o)
         }
         else if (a[0] != '-' && numFiles < 2) files[numFiles++] = a;
         else { fprintf(stderr, "emra-render: unknown or incomplete option '%s'\n", a); return 0; }
+        /* clang-format on */
     }
     if (o->printParams)
         return 1;
-    if (numFiles == 0) { usage(); return 0; }
+    if (numFiles == 0)
+    {
+        usage();
+        return 0;
+    }
     if (o->noCvPort && o->cvPath != NULL)
     {
         fprintf(stderr, "emra-render: -c and --no-cv-port exclude each other\n");
@@ -233,14 +248,24 @@ static int parse_options(int argc, char** argv, Options* o)
 
 /* ---- audio in and out ---- */
 
-typedef struct { float* data; long frames; int channels; double rate; } Audio;
+typedef struct
+{
+    float* data;
+    long frames;
+    int channels;
+    double rate;
+} Audio;
 
 static int read_wav(const char* path, Audio* a)
 {
     SF_INFO info;
     memset(&info, 0, sizeof info);
     SNDFILE* f = sf_open(path, SFM_READ, &info);
-    if (f == NULL) { fprintf(stderr, "emra-render: cannot read %s: %s\n", path, sf_strerror(NULL)); return 0; }
+    if (f == NULL)
+    {
+        fprintf(stderr, "emra-render: cannot read %s: %s\n", path, sf_strerror(NULL));
+        return 0;
+    }
     a->frames = (long) info.frames;
     a->channels = info.channels;
     a->rate = info.samplerate;
@@ -257,7 +282,11 @@ static int write_wav(const char* path, const float* data, long frames, int chann
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* f = sf_open(path, SFM_WRITE, &info);
-    if (f == NULL) { fprintf(stderr, "emra-render: cannot write %s: %s\n", path, sf_strerror(NULL)); return 0; }
+    if (f == NULL)
+    {
+        fprintf(stderr, "emra-render: cannot write %s: %s\n", path, sf_strerror(NULL));
+        return 0;
+    }
     /* No PEAK chunk: it carries a time stamp, and the same audio should give the same file. */
     sf_command(f, SFC_SET_ADD_PEAK_CHUNK, NULL, SF_FALSE);
     sf_writef_float(f, data, frames);
@@ -299,9 +328,9 @@ typedef struct
     LV2_URID_Map map;
     LV2_URID_Unmap unmap;
     LV2_URID atomFloat, atomInt, atomDouble, atomSequence, atomChunk, atomUrid, patchSet, patchProperty, patchValue;
-    LilvNodes* properties;      /* patch:writable, in lilv's (sorted) order */
-    float *minimum, *maximum;   /* each property's range (NaN where it names none) */
-    float* reported;            /* each property's value as the plug-in last reported it, or NaN */
+    LilvNodes* properties;    /* patch:writable, in lilv's (sorted) order */
+    float *minimum, *maximum; /* each property's range (NaN where it names none) */
+    float* reported;          /* each property's value as the plug-in last reported it, or NaN */
     uint32_t numProperties;
 } Host;
 
@@ -408,7 +437,11 @@ static int check_sets(const Host* h, Options* o)
     return 1;
 }
 
-typedef struct { float value; LilvNode* label; } ScalePoint;
+typedef struct
+{
+    float value;
+    LilvNode* label;
+} ScalePoint;
 
 static int compare_points(const void* a, const void* b)
 {
@@ -459,8 +492,8 @@ static void print_params(Host* h)
         LilvNode* a = lilv_world_get(h->world, p, mn, NULL);
         LilvNode* b = lilv_world_get(h->world, p, mx, NULL);
         LilvNode* d = lilv_world_get(h->world, p, def, NULL);
-        printf("%s\t%s\t%g\t%g\t%g", property_id(h, p), l ? lilv_node_as_string(l) : "",
-               node_float(a, NAN), node_float(b, NAN), node_float(d, NAN));
+        printf("%s\t%s\t%g\t%g\t%g", property_id(h, p), l ? lilv_node_as_string(l) : "", node_float(a, NAN),
+               node_float(b, NAN), node_float(d, NAN));
         print_choices(h, p);
         putchar('\n');
         lilv_node_free(l);
@@ -479,7 +512,11 @@ static void print_params(Host* h)
 /* JUCE's plug-ins store their state as one string property, "<URI>:StateString": the
    framework's binary XML blob ("VC2!", the text length, the XML text) written with its own
    base64, MemoryBlock::toBase64Encoding (below). */
-typedef struct { LV2_URID key; char* text; } StateString;
+typedef struct
+{
+    LV2_URID key;
+    char* text;
+} StateString;
 
 static LV2_State_Status store_state_string(LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
                                            uint32_t type, uint32_t flags)
@@ -669,9 +706,12 @@ int main(int argc, char** argv)
     float rate = (float) in.rate;
     const LV2_Options_Option options[] = {
         { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__maxBlockLength),
-          narrow ? sizeof(int32_t) : sizeof(int64_t), maxBlockType, narrow ? (void*) &blockSize : (void*) &wideBlockSize },
-        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), h.atomInt, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), h.atomInt, &blockSize },
+          narrow ? sizeof(int32_t) : sizeof(int64_t), maxBlockType,
+          narrow ? (void*) &blockSize : (void*) &wideBlockSize },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), h.atomInt,
+          &minBlock },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), h.atomInt,
+          &blockSize },
         { LV2_OPTIONS_INSTANCE, 0, map_uri(&h.urids, LV2_PARAMETERS__sampleRate), sizeof(float), h.atomFloat, &rate },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, NULL },
     };
@@ -720,7 +760,10 @@ int main(int argc, char** argv)
         else if (lilv_port_is_a(h.plugin, port, audioClass))
         {
             float* buf = calloc((size_t) opt.blockSize, sizeof(float));
-            if (isInput) audioIn[numAudioIn++] = buf; else audioOut[numAudioOut++] = buf;
+            if (isInput)
+                audioIn[numAudioIn++] = buf;
+            else
+                audioOut[numAudioOut++] = buf;
             lilv_instance_connect_port(h.instance, p, buf);
         }
         else if (lilv_port_is_a(h.plugin, port, controlClass))
@@ -734,7 +777,10 @@ int main(int argc, char** argv)
         else if (lilv_port_is_a(h.plugin, port, atomClass))
         {
             LV2_Atom_Sequence* seq = calloc(1, ATOM_CAPACITY);
-            if (isInput) atomIn = seq; else atomOut = seq;
+            if (isInput)
+                atomIn = seq;
+            else
+                atomOut = seq;
             lilv_instance_connect_port(h.instance, p, seq);
         }
         else
@@ -880,8 +926,8 @@ int main(int argc, char** argv)
 
     if (opt.saveState != NULL || opt.saveStateDir != NULL)
     {
-        LilvState* state = lilv_state_new_from_instance(h.plugin, h.instance, &h.map, NULL, NULL, NULL, NULL,
-                                                        NULL, NULL, 0, features);
+        LilvState* state =
+            lilv_state_new_from_instance(h.plugin, h.instance, &h.map, NULL, NULL, NULL, NULL, NULL, NULL, 0, features);
         if (state == NULL)
         {
             fprintf(stderr, "emra-render: the plug-in gave no state\n");

@@ -74,7 +74,11 @@ static int compare_doubles(const void* a, const void* b)
     return (x > y) - (x < y);
 }
 
-typedef struct { char key[256]; float value; } Setting;
+typedef struct
+{
+    char key[256];
+    float value;
+} Setting;
 
 static int parse_setting(const char* text, Setting* s)
 {
@@ -105,7 +109,7 @@ static void usage(void)
 typedef struct
 {
     LilvInstance* instance;
-    float* audioIn[MAX_PORTS];   /* every audio input, side-chains included */
+    float* audioIn[MAX_PORTS]; /* every audio input, side-chains included */
     float* audioOut[MAX_PORTS];
     float controls[MAX_PORTS];
     LV2_Atom_Sequence* atomIn;
@@ -118,7 +122,7 @@ typedef struct
     const LilvPlugin* plugin;
     uint32_t numPorts;
     int numIn, numOut, numMain;
-    int sideChain[MAX_PORTS];    /* per audio input */
+    int sideChain[MAX_PORTS]; /* per audio input */
 } Plugin;
 
 static int is_a(const Plugin* p, const LilvPort* port, const char* classUri)
@@ -166,8 +170,8 @@ static void scan_ports(Plugin* p)
             mainGroup = group ? lilv_node_duplicate(group) : NULL;
             mainGroupKnown = 1;
         }
-        const int outsideMain = (group == NULL) != (mainGroup == NULL)
-                                || (group != NULL && ! lilv_node_equals(group, mainGroup));
+        const int outsideMain =
+            (group == NULL) != (mainGroup == NULL) || (group != NULL && ! lilv_node_equals(group, mainGroup));
         const int side = has_property(p, port, LV2_CORE_PREFIX "isSideChain")
                          || (has_property(p, port, LV2_CORE__connectionOptional) && outsideMain);
         lilv_nodes_free(groups);
@@ -289,6 +293,7 @@ int main(int argc, char** argv)
     {
         const char* a = argv[i];
         const int hasValue = i + 1 < argc;
+        /* clang-format off */
         if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) { usage(); return 0; }
         else if (strcmp(a, "-z") == 0) flushToZero = 1;
         else if (strcmp(a, "-i") == 0 && hasValue) inputPath = argv[++i];
@@ -300,6 +305,7 @@ int main(int argc, char** argv)
             ++numProps, ++i;
         else if (a[0] != '-' && uri == NULL) uri = a;
         else { fprintf(stderr, "peerbench: bad or incomplete option '%s' (see --help)\n", a); return 2; }
+        /* clang-format on */
     }
     if (inputPath == NULL || uri == NULL || block < 1 || block > 65536 || reps < 1)
     {
@@ -310,7 +316,11 @@ int main(int argc, char** argv)
     SF_INFO info;
     memset(&info, 0, sizeof info);
     SNDFILE* file = sf_open(inputPath, SFM_READ, &info);
-    if (file == NULL) { fprintf(stderr, "peerbench: cannot read %s\n", inputPath); return 1; }
+    if (file == NULL)
+    {
+        fprintf(stderr, "peerbench: cannot read %s\n", inputPath);
+        return 1;
+    }
     const long frames = (long) info.frames, blocks = frames / block;
     const int fileChannels = info.channels;
     const double rate = info.samplerate;
@@ -324,9 +334,17 @@ int main(int argc, char** argv)
     lilv_world_load_all(p.world);
     LilvNode* uriNode = lilv_new_uri(p.world, uri);
     p.plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(p.world), uriNode);
-    if (p.plugin == NULL) { fprintf(stderr, "peerbench: no plug-in %s on LV2_PATH\n", uri); return 1; }
+    if (p.plugin == NULL)
+    {
+        fprintf(stderr, "peerbench: no plug-in %s on LV2_PATH\n", uri);
+        return 1;
+    }
     scan_ports(&p);
-    if (p.numPorts > MAX_PORTS || p.numIn > MAX_PORTS) { fprintf(stderr, "peerbench: too many ports\n"); return 1; }
+    if (p.numPorts > MAX_PORTS || p.numIn > MAX_PORTS)
+    {
+        fprintf(stderr, "peerbench: too many ports\n");
+        return 1;
+    }
     const int numInstances = p.numMain == 1 && fileChannels == 2 ? 2 : 1;
     const int channels = numInstances * (p.numMain > 0 ? p.numMain : p.numOut);
 
@@ -338,8 +356,10 @@ int main(int argc, char** argv)
     const LV2_Options_Option options[] = {
         { LV2_OPTIONS_INSTANCE, 0, map_uri(NULL, LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), atomInt, &minBlock },
         { LV2_OPTIONS_INSTANCE, 0, map_uri(NULL, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), atomInt, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map_uri(NULL, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), atomInt, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map_uri(NULL, LV2_PARAMETERS__sampleRate), sizeof(float), map_uri(NULL, LV2_ATOM__Float), &rateOption },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(NULL, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), atomInt,
+          &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, map_uri(NULL, LV2_PARAMETERS__sampleRate), sizeof(float),
+          map_uri(NULL, LV2_ATOM__Float), &rateOption },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, NULL },
     };
     const LV2_Feature mapFeature = { LV2_URID__map, &map }, unmapFeature = { LV2_URID__unmap, &unmap };
@@ -425,8 +445,8 @@ int main(int argc, char** argv)
     LilvNode* name = lilv_plugin_get_name(p.plugin);
     printf("%-34s io=%dx%d inst=%d block=%d ftz=%d  cpu_med=%.3fs  RTF=%.0fx  ns/smp/ch=%.1f  p99blk=%.2f%%  "
            "worstblk=%.2f%%  out_rms=%.1fdB nan=%ld\n",
-           lilv_node_as_string(name), p.numMain, p.numOut, numInstances, block, flushToZero,
-           median, processed / rate / median, median * 1e9 / (processed * channels), 100.0 * p99Block / blockBudget,
+           lilv_node_as_string(name), p.numMain, p.numOut, numInstances, block, flushToZero, median,
+           processed / rate / median, median * 1e9 / (processed * channels), 100.0 * p99Block / blockBudget,
            100.0 * worstBlock / blockBudget, 10.0 * log10(sumSquares / outSamples + 1e-30), nonFinite);
     lilv_node_free(name);
     lilv_node_free(uriNode);

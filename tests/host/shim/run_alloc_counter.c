@@ -22,14 +22,21 @@ extern void __libc_free(void*);
 static _Thread_local int inRun;
 static atomic_ulong heapCalls;
 
-static void count(void) { if (inRun) atomic_fetch_add(&heapCalls, 1); }
+static void count(void)
+{
+    if (inRun)
+        atomic_fetch_add(&heapCalls, 1);
+}
 
+/* clang-format off */
 void* malloc(size_t n) { count(); return __libc_malloc(n); }
 void* calloc(size_t k, size_t n) { count(); return __libc_calloc(k, n); }
 void* realloc(void* p, size_t n) { count(); return __libc_realloc(p, n); }
 void free(void* p) { if (p != NULL) count(); __libc_free(p); }
 void* memalign(size_t a, size_t n) { count(); return __libc_memalign(a, n); }
 void* aligned_alloc(size_t a, size_t n) { count(); return __libc_memalign(a, n); }
+/* clang-format on */
+
 int posix_memalign(void** out, size_t a, size_t n)
 {
     count();
@@ -50,8 +57,9 @@ static void countingRun(LV2_Handle handle, uint32_t frames)
 
 LilvInstance* lilv_plugin_instantiate(const LilvPlugin* plugin, double rate, const LV2_Feature* const* features)
 {
-    LilvInstance* (*next)(const LilvPlugin*, double, const LV2_Feature* const*)
-        = (LilvInstance * (*) (const LilvPlugin*, double, const LV2_Feature* const*)) dlsym(RTLD_NEXT, "lilv_plugin_instantiate");
+    LilvInstance* (*next)(const LilvPlugin*, double, const LV2_Feature* const*) =
+        (LilvInstance * (*) (const LilvPlugin*, double, const LV2_Feature* const*) )
+            dlsym(RTLD_NEXT, "lilv_plugin_instantiate");
     LilvInstance* instance = next(plugin, rate, features);
     if (instance != NULL)
     {
