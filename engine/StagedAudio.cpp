@@ -8,7 +8,6 @@
 #include "VectorMath.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace soldra
@@ -19,7 +18,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     const SampleControl* control = controlPass.samples();
 
     // The taps, each at the write position its sample will have; one tap per sample is read
-    // four samples at a time (the chunk padded with harmless reads).
+    // four samples at a time, the last few alone.
     alignas(16) float taps[2][chunkSize];
     for (int c = 0; c < 2; ++c)
     {
@@ -34,23 +33,24 @@ void Engine::stagedAudio(int n, StereoOut* outs)
             }
             continue;
         }
-        static_assert(chunkSize % 4 == 0, "whole sets of four lanes");
-        alignas(16) int32_t positions[chunkSize] = {};
-        alignas(16) float delays[chunkSize] = {};
-        for (int i = 0; i < n; ++i)
-        {
-            ring.advance(writeIndex);
-            positions[i] = writeIndex;
-            delays[i] = control[i].delay[c];
-        }
-        for (int i = 0; i < n; i += 4)
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
         {
             vec::LaneInts at;
             vec::Lanes delay;
-            std::memcpy(&at, positions + i, sizeof at);
-            std::memcpy(&delay, delays + i, sizeof delay);
+            for (int k = 0; k < 4; ++k)
+            {
+                ring.advance(writeIndex);
+                at[k] = writeIndex;
+                delay[k] = control[i + k].delay[c];
+            }
             const vec::Lanes tap = ring.readTaps(at, delay);
             std::memcpy(taps[c] + i, &tap, sizeof tap);
+        }
+        for (; i < n; ++i)
+        {
+            ring.advance(writeIndex);
+            taps[c][i] = ring.readTap(writeIndex, control[i].delay[c]);
         }
     }
 
