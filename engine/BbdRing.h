@@ -99,6 +99,11 @@ public:
     vec::Lanes readTaps(vec::Lanes delay) const { return readTaps(writeIndex, delay); }
     vec::Lanes readTaps(int atWrite, vec::Lanes delay) const
     {
+        return readTaps(vec::LaneInts { atWrite, atWrite, atWrite, atWrite }, delay);
+    }
+    // The same, each lane after the write at its own position (four samples in a row).
+    vec::Lanes readTaps(vec::LaneInts atWrite, vec::Lanes delay) const
+    {
         using vec::LaneInts;
         using vec::Lanes;
         using vec::select;
@@ -107,7 +112,7 @@ public:
         const Lanes ones = { 1.0f, 1.0f, 1.0f, 1.0f };
         const Lanes tops = { top, top, top, top };
         const Lanes d = select(delay < ones, ones, select(tops < delay, tops, delay));
-        Lanes rp = (float) atWrite - d;
+        Lanes rp = __builtin_convertvector(atWrite, Lanes) - d;
         rp = select(rp < 0.0f, rp + (float) size, rp);
         const LaneInts whole = __builtin_convertvector(rp, LaneInts);
         const LaneInts i0 = vec::selectInts(whole >= size, whole - size, whole);

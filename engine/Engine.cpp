@@ -71,7 +71,7 @@ vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
     const vec::Lanes g = { s.g[0], s.g[1], s.g[0], s.g[1] };
     const vec::Lanes h = { s.h[0], s.h[1], s.h[0], s.h[1] };
     const vec::Lanes b0 = { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
-    return valves.process(taps, g, h, b0, s.valve, laneWidth);
+    return valves.process(taps, g, h, b0, s.valve, laneWidth, true); // each channel's two valves hear its tap
 }
 
 // Both channels run stage by stage, so the four valves can share one vector pass. The

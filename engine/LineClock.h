@@ -51,12 +51,26 @@ public:
         std::memcpy(&delayBits, &delaySamples, sizeof delayBits);
         if (! clockValid || delayBits != clockDelayBits)
         {
-            const float fclk = delaySamples >= 1.0f ? stagesRate / delaySamples : stagesRate;
-            // The filters' corner stops at its upper limit for all but the longest delays, so
-            // most gliding delays keep the same coefficient.
-            current.a = coefficient(std::min(0.21f * fclk / sampleRate, 0.43f),
-                                    [](float x) { return 1.0f - std::exp(-6.28318530718f * x); });
-            current.step = std::min(fclk / sampleRate, 1.0f);
+            if (stagesRate != limitedRate)
+            {
+                limitedRate = stagesRate;
+                limitedBelow = 0.99f * 0.21f * stagesRate / (0.43f * sampleRate);
+            }
+            if (delaySamples < limitedBelow)
+            {
+                // A clock this fast puts the corner well past its limit and steps by 1 (1 %
+                // of margin, far more than the divisions' rounding): no need to divide.
+                current.a = coefficient(0.43f, cornerCoefficient);
+                current.step = 1.0f;
+            }
+            else
+            {
+                const float fclk = delaySamples >= 1.0f ? stagesRate / delaySamples : stagesRate;
+                // The filters' corner stops at its upper limit for all but the longest delays, so
+                // most gliding delays keep the same coefficient.
+                current.a = coefficient(std::min(0.21f * fclk / sampleRate, 0.43f), cornerCoefficient);
+                current.step = std::min(fclk / sampleRate, 1.0f);
+            }
             clockDelayBits = delayBits;
             clockValid = true;
         }
@@ -91,6 +105,8 @@ public:
     }
 
 private:
+    static float cornerCoefficient(float x) { return 1.0f - std::exp(-6.28318530718f * x); }
+
     float sampleRate = 48000.0f;
     float glideRate = 500.0f / 48000.0f;
     float delaySamples = 0.0f;
@@ -99,6 +115,8 @@ private:
     bool clockValid = false;
     Clock current;
     Memo coefficient; // a, by the corner's share of the rate
+    // Delays below limitedBelow clock the line at the limits, for a clock of limitedRate.
+    float limitedRate = 0.0f, limitedBelow = 0.0f;
     // The sampling.
     float aa1 = 0.0f, aa2 = 0.0f, aa2Prev = 0.0f;
     float clockPhase = 0.0f;

@@ -9,6 +9,7 @@
 #include "VectorMath.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace soldra
 {
@@ -45,10 +46,26 @@ void Engine::stagedAudio(int n, StereoOut* outs)
             writes[i] = writeIndex;
         }
         if (block.mode == 2)
+        {
             ensembleTaps(c, writes, n, taps[c]);
-        else
-            for (int i = 0; i < n; ++i)
-                taps[c][i] = ring.readTap(writes[i], control[i].delay[c]);
+            continue;
+        }
+        // One tap per sample, read four samples at a time, the last few alone.
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            vec::LaneInts at;
+            vec::Lanes delay;
+            for (int k = 0; k < 4; ++k)
+            {
+                at[k] = writes[i + k];
+                delay[k] = control[i + k].delay[c];
+            }
+            const vec::Lanes tap = ring.readTaps(at, delay);
+            std::memcpy(taps[c] + i, &tap, sizeof tap);
+        }
+        for (; i < n; ++i)
+            taps[c][i] = ring.readTap(writes[i], control[i].delay[c]);
     }
 
     for (int i = 0; i < n; ++i)
@@ -60,8 +77,9 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         chunk.valveB0[i] = vec::Lanes { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
         chunk.valveMix[i] = s.valve;
     }
-    const ValveBank::Run run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
+    ValveBank::Run run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
                          chunk.shaper, chunk.shaped, chunk.atans, chunk.valveOut };
+    run.paired = true; // each channel's two valves hear its tap
     valves.process(run, n, laneWidth);
 
     // The line's input hears the previous sample's return.

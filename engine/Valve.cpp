@@ -2,24 +2,62 @@
 
 #include "ValveBank.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace soldra
 {
 using vec::Lanes;
 using vec::magnitude;
 
-vec::Lanes ValveBank::process(Lanes in, Lanes g, Lanes h, Lanes b0, const ValveMix& mix, vec::LaneWidth width)
+namespace
+{
+// Lanes 0 and 1 of a and then of b: a paired set of lanes holds two steps' worth.
+Lanes lowHalves(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
+Lanes lowHalf(Lanes x) { return __builtin_shufflevector(x, x, 0, 1, 0, 1); }
+Lanes highHalf(Lanes x) { return __builtin_shufflevector(x, x, 2, 3, 2, 3); }
+
+bool halvesEqual(Lanes x)
+{
+    uint64_t low, high;
+    std::memcpy(&low, &x, sizeof low);
+    std::memcpy(&high, (const char*) &x + sizeof low, sizeof high);
+    return low == high;
+}
+} // namespace
+
+vec::Lanes ValveBank::process(Lanes in, Lanes g, Lanes h, Lanes b0, const ValveMix& mix, vec::LaneWidth width,
+                              bool paired)
 {
     Lanes shaper[steps * 2], v[steps], a[steps], out;
-    const Run run { &in, &g, &h, &b0, &mix, shaper, v, a, &out };
+    Run run { &in, &g, &h, &b0, &mix, shaper, v, a, &out };
+    run.paired = paired;
     process(run, 1, width);
     return out;
 }
 
-// The state lives in lanes already, so no gathering: every lane runs, and the ones not in
-// use are put back as they were after every sample.
+bool ValveBank::statesPaired() const
+{
+    return placement == 0 && halvesEqual(envelope) && halvesEqual(lastInput) && halvesEqual(stage1)
+           && halvesEqual(stage2) && halvesEqual(dcState);
+}
+
 void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
 {
-    using vec::select;
+    if (run.paired && statesPaired())
+        processPaired(run, n, width);
+    else if (placement == 0)
+        processLanes<true>(run, n, width);
+    else
+        processLanes<false>(run, n, width);
+}
+
+// The state lives in lanes already, so no gathering: every lane runs, and the ones not in
+// use are put back as they were after every sample (with all four in use, nothing is).
+template <bool allInPath>
+void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
+{
+    const auto select = [this](Lanes now, Lanes before) { return allInPath ? now : vec::select(active, now, before); };
 
     // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
     const float ke = envelopeRate;
@@ -40,8 +78,8 @@ void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
             shaper[2 * (j - 1)] = u * run.g[i] / (1.0f + warmth2 * e) + bj;
             shaper[2 * (j - 1) + 1] = bj;
         }
-        env = select(active, e, env);
-        last = select(active, in, last);
+        env = select(e, env);
+        last = select(in, last);
     }
     vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * 2 * lanes, width);
 
@@ -70,16 +108,92 @@ void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
         const Lanes in = run.in[i];
         const Lanes result = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
 
-        s1Held = select(active, s1, s1Held);
-        s2Held = select(active, s2, s2Held);
-        dc = select(active, d, dc);
-        run.out[i] = select(active, result, in);
+        s1Held = select(s1, s1Held);
+        s2Held = select(s2, s2Held);
+        dc = select(d, dc);
+        run.out[i] = select(result, in);
     }
 
     envelope = env;
     lastInput = last;
     stage1 = s1Held;
     stage2 = s2Held;
+    dcState = dc;
+}
+
+// processLanes' arithmetic lane by lane, in lanes 0 and 1, while steps j and j + 1 share
+// a set of lanes: per sample the four steps' arguments go to the tanh as drive and bias of
+// steps 1 and 2, then of steps 3 and 4, and two steps' atan arguments share a set.
+void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
+{
+    const float ke = envelopeRate;
+    const Lanes firstSteps = { 1.0f, 1.0f, 2.0f, 2.0f }, lastSteps = { 3.0f, 3.0f, 4.0f, 4.0f };
+    Lanes e = envelope, last = lastInput;
+    for (int i = 0; i < n; ++i)
+    {
+        const float warmth2 = 2.0f * run.mix[i].warmth;
+        const Lanes in = run.in[i];
+        const Lanes dx = in - last;
+        const Lanes u[2] = { last + dx * firstSteps / 4.0f, last + dx * lastSteps / 4.0f };
+        Lanes envelopes[2];
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            e += (lowHalf(magnitude(u[pair])) - e) * ke;
+            const Lanes first = e;
+            e += (highHalf(magnitude(u[pair])) - e) * ke;
+            envelopes[pair] = lowHalves(first, e);
+        }
+        Lanes* shaper = run.shaper + i * steps;
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            const Lanes bias = run.b0[i] - 0.08f * envelopes[pair];
+            shaper[2 * pair] = u[pair] * run.g[i] / (1.0f + warmth2 * envelopes[pair]) + bias;
+            shaper[2 * pair + 1] = bias;
+        }
+        last = in;
+    }
+    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * lanes, width);
+
+    // v and the atan's arguments, two steps to a set; an odd n leaves half a pass of the
+    // widest vector form to pad.
+    const int pairs = n * steps / 2;
+    for (int k = 0; k < pairs; ++k)
+    {
+        run.v[k] = run.shaper[2 * k] - run.shaper[2 * k + 1];
+        run.a[k] = run.h[k / 2] * run.v[k];
+    }
+    constexpr int widest = 16;
+    int atans = pairs * lanes;
+    for (; atans % widest != 0; atans += lanes)
+        run.a[atans / lanes] = Lanes {};
+    vec::atanWide((const float*) run.a, (float*) run.a, atans, width);
+
+    Lanes s1 = stage1, s2 = stage2, dc = dcState;
+    for (int i = 0; i < n; ++i)
+    {
+        Lanes acc {};
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            const int k = i * 2 + pair;
+            const Lanes t = (1.0f - 0.12f * run.v[k]) * run.a[k];
+            for (const Lanes step : { lowHalf(t), highHalf(t) })
+            {
+                s1 += (step - s1) * 0.42f;
+                s2 += (s1 - s2) * 0.45f;
+                acc += 0.25f * s2;
+            }
+        }
+        const Lanes d = dc + (acc - dc) * 45.0f / sampleRate;
+        const Lanes tube = acc - d;
+        const Lanes in = run.in[i];
+        run.out[i] = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
+        dc = d;
+    }
+
+    envelope = e;
+    lastInput = last;
+    stage1 = s1;
+    stage2 = s2;
     dcState = dc;
 }
 

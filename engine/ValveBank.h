@@ -9,6 +9,11 @@
 // oversampled steps, and it follows the interpolated input alone, so every step's shaper
 // arguments are known up front: all 32 tanh of a sample (or of a whole chunk of samples)
 // go through the vector maths in one pass, then the 16 atan.
+//
+// A channel's two valves hear the same tap with the same drive, so while both are in the
+// path and their states agree they compute the same values: then they run as one, two
+// steps' worth in one set of lanes wherever a step does not wait on the one before,
+// half the work and half the tanh and atan.
 
 #include "VectorMath.h"
 
@@ -67,9 +72,9 @@ public:
         active = vec::LaneInts { returns, returns, outputs, outputs };
     }
 
-    // One sample: inputs x with per-lane drive terms g, h, b0.
+    // One sample: inputs x with per-lane drive terms g, h, b0 (paired: see Run).
     vec::Lanes process(vec::Lanes x, vec::Lanes g, vec::Lanes h, vec::Lanes b0, const ValveMix& mix,
-                       vec::LaneWidth width);
+                       vec::LaneWidth width, bool paired = false);
 
     // n samples in a row: per sample the inputs, drive terms and mix, and room for the
     // shaper's 2 x steps and the atan's steps lane sets.
@@ -78,6 +83,7 @@ public:
         const vec::Lanes *in, *g, *h, *b0;
         const ValveMix* mix;
         vec::Lanes *shaper, *v, *a, *out;
+        bool paired = false; // lanes 2 and 3 of every input equal lanes 0 and 1
     };
     void process(const Run& run, int n, vec::LaneWidth width);
 
@@ -99,6 +105,14 @@ public:
     void setEnvelope(int lane, float value) { envelope[lane] = value; }
 
 private:
+    // Both valves of each channel in the path, their states equal lane for lane.
+    bool statesPaired() const;
+    template <bool allInPath>
+    void processLanes(const Run& run, int n, vec::LaneWidth width);
+    // The same while paired: lanes 0 and 1 of every set hold the two channels, and the work
+    // that does not wait on the previous step runs two steps to a set of lanes.
+    void processPaired(const Run& run, int n, vec::LaneWidth width);
+
     vec::Lanes envelope {}, lastInput {}, stage1 {}, stage2 {}, dcState {};
     vec::LaneInts active { -1, -1, -1, -1 };
     int placement = 0;
