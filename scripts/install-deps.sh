@@ -20,8 +20,6 @@ packages=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick jalv jackd2 python3
-  # a window manager for the grip test under a managed window, and the X fonts it draws with
-  twm xfonts-base
   # Ardour 7 as a real host, and what the validator's (pluginval's) build needs
   ardour ninja-build libasound2-dev libjack-jackd2-dev libgl-dev libcurl4-openssl-dev
   "$@"

@@ -6,17 +6,6 @@
 # the plug-in window and its menu bar, and the panel's right rail shows at its place.
 source "$(dirname "$0")/lib/jalv.bash"
 
-# Under a window manager (jalv_grip_wm.sh) jalv's window is managed: the plug-in's request for a
-# smaller window goes to the window manager, which grants it.
-if [ "${EMRA_GRIP_WM:-}" = twm ]; then
-  command -v twm >/dev/null || fail "twm is missing"
-  printf '%s\n' 'RandomPlacement' 'UsePPosition "on"' 'TitleFont "fixed"' 'ResizeFont "fixed"' \
-    'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' >"$HOME/.twmrc"
-  twm -f "$HOME/.twmrc" >"$work/twm.log" 2>&1 &
-  pids+=("$!")
-  sleep 1
-fi
-
 start_jalv
 window=$(host_window)
 wait_for_plugin_window
@@ -42,27 +31,22 @@ drag() {
   xdotool mouseup 1
 }
 
-# How far the plug-in width may end from the pointer's path. Under twm the first inward drag
-# after growing ends some 40 px short of it (the window still shrinks by hundreds).
-slack=2
-[ "${EMRA_GRIP_WM:-}" = twm ] && slack=48
-
 failures=0
 check() { # expected plug-in width after the drag
   local want_w=$1 want_h got
+  want_h=$(awk -v w="$want_w" 'BEGIN { printf "%d", w * 780 / 1290 + 0.5 }')
   for _ in $(seq 50); do
     read -r win_w win_h win_x win_y <<<"$(plugin_geometry)"
     read -r host_w host_h <<<"$(host_size)"
-    (( win_w - want_w <= slack && want_w - win_w <= slack )) \
+    (( win_w - want_w <= 2 && want_w - win_w <= 2 && win_h - want_h <= 2 && want_h - win_h <= 2 )) \
       && [ "$host_w" -eq "$win_w" ] && [ "$host_h" -eq $((win_h + menu_height)) ] && break
     sleep 0.1
   done
   sleep 1 # settled: the host has laid its window out and nothing springs back
   read -r win_w win_h win_x win_y <<<"$(plugin_geometry)"
   read -r host_w host_h <<<"$(host_size)"
-  want_h=$(awk -v w="$win_w" 'BEGIN { printf "%d", w * 780 / 1290 + 0.5 }') # the panel's aspect ratio
-  if (( win_w - want_w > slack || want_w - win_w > slack || win_h - want_h > 2 || want_h - win_h > 2 )); then
-    echo "FAIL: the plug-in window is ${win_w}x${win_h}, not about $want_w wide at the panel's aspect ratio"
+  if (( win_w - want_w > 2 || want_w - win_w > 2 || win_h - want_h > 2 || want_h - win_h > 2 )); then
+    echo "FAIL: the plug-in window is ${win_w}x${win_h}, not about ${want_w}x${want_h}"
     failures=$((failures + 1))
   fi
   if [ "$host_w" -ne "$win_w" ] || [ "$host_h" -ne $((win_h + menu_height)) ]; then
@@ -77,7 +61,7 @@ check() { # expected plug-in width after the drag
     echo "FAIL: at ${win_w}x${win_h} the right rail is $got, not $rail"
     failures=$((failures + 1))
   fi
-  echo "grip to about $want_w wide: plug-in ${win_w}x${win_h}, jalv ${host_w}x${host_h}"
+  echo "grip to about ${want_w}x${want_h}: plug-in ${win_w}x${win_h}, jalv ${host_w}x${host_h}"
 }
 
 drag 200 120
