@@ -8,18 +8,18 @@ namespace soldra
 {
 struct BlockSwitches
 {
-    int mode = 0;           // 0 delay, 1 flanger, 2 ensemble
+    int mode = 0; // 0 delay, 1 flanger, 2 ensemble
     float polarity = 1.0f;
     float stages = 1024.0f;
     bool invertRight = false;
-    int tubePath = 0;       // 0 both, 1 output only, 2 return only
-    int filterPath = 0;     // the same three placements
-    bool cross = false;     // feedback from the other channel
-    bool cvActive = false;  // "CV In" drives the modulation this block
+    int tubePath = 0;        // 0 both, 1 output only, 2 return only
+    int filterPath = 0;      // the same three placements
+    bool cross = false;      // feedback from the other channel
+    bool cvActive = false;   // "CV In" drives the modulation this block
     float stagesRate = 0.0f; // stages x sample rate: the clock of a one-sample delay
     float bpm = 120.0f;
-    float maxMs = 20.0f;    // the voicing's longest delay
-    float spanMs = 19.85f;  // maxMs - 0.15
+    float maxMs = 20.0f;   // the voicing's longest delay
+    float spanMs = 19.85f; // maxMs - 0.15
 
     // The switches of a block of `values` at `bpm` (already clamped to [1, 999]), with
     // "CV In" driving the modulation or not.

@@ -24,10 +24,10 @@ struct SampleControl
     float g[2], h[2], b0[2]; // valve drive per channel
     float colour[2];         // the colour filters' coefficient
     float mixOffset[2];
-    float noise[2];          // clock noise before it fades on quiet signals
+    float noise[2]; // clock noise before it fades on quiet signals
     float clockA[2], clockStep[2];
-    float delay[2];          // the line's delay in samples
-    vec::Lanes tapDelays[2][2]; // ensemble: the six taps' delays (lanes 6 and 7 spare)
+    float delay[2];                        // the line's delay in samples
+    vec::Lanes tapDelays[2][2];            // ensemble: the six taps' delays (lanes 6 and 7 spare)
     float lfoPhase[2], fastPhase, cvLevel; // what the ensemble's sine taps start from
     ValveMix valve;
     float width, dryWet, output;
@@ -41,9 +41,9 @@ struct ControlInputs
     const BlockValues& values; // the block's targets; its imperfection, resonance, synced time
     Glide& glide;              // glides params toward the targets, a step per sample
     ParamSnapshot& params;
-    LineClock* lines[2];       // each channel's delay glide and the clock it sets
-    bool stagedAudioAllowed;   // the ensemble's taps may be worked out a chunk at a time
-    vec::LaneWidth laneWidth;  // how wide the vector maths may run (the sines)
+    LineClock* lines[2];      // each channel's delay glide and the clock it sets
+    bool stagedAudioAllowed;  // the ensemble's taps may be worked out a chunk at a time
+    vec::LaneWidth laneWidth; // how wide the vector maths may run (the sines)
 };
 
 class ControlPass
@@ -113,7 +113,7 @@ private:
 
     float sampleRate = 48000.0f;
     vec::LaneWidth width = vec::LaneWidth::four; // the vector maths' width of the last chunk
-    float baseMs = 0.0f; // the base delay before modulation
+    float baseMs = 0.0f;                         // the base delay before modulation
 
     // Results of costly functions of settled values (see Memo).
     Memo delayCurve, colourMemo[2];

@@ -56,8 +56,8 @@ struct CvPresence
         if (last >= 0)
             samplesSinceSignal = numSamples - 1 - last;
         else
-            samplesSinceSignal = numSamples >= holdSamples - samplesSinceSignal ? holdSamples
-                                                                               : samplesSinceSignal + numSamples;
+            samplesSinceSignal =
+                numSamples >= holdSamples - samplesSinceSignal ? holdSamples : samplesSinceSignal + numSamples;
         if (samplesSinceSignal > holdSamples)
             samplesSinceSignal = holdSamples;
         return connected;

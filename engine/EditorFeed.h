@@ -55,14 +55,19 @@ struct ScopeRing
 
     static int16_t encode(float x)
     {
-        if (x < -1.0f) return -32767;
-        if (x > 1.0f) return 32767;
+        if (x < -1.0f)
+            return -32767;
+        if (x > 1.0f)
+            return 32767;
         return (int16_t) (int) (x * 32767.0f);
     }
 
     static float decode(uint16_t bits) { return (float) (int16_t) bits / 32767.0f; }
 
-    struct Column { float minimum, maximum; };
+    struct Column
+    {
+        float minimum, maximum;
+    };
 
     // Message thread: the 256 columns, oldest first.
     template <typename Visit>
@@ -79,9 +84,9 @@ struct ScopeRing
 
 struct EditorFeed
 {
-    ScopeRing audioScope;               // output channel 0, about 48 ms across the ring
-    ScopeRing modScope;                 // channel 0's modulation value, about 2 s
-    std::atomic<float> glow { 0.0f };   // valve glow, 0..1
+    ScopeRing audioScope;             // output channel 0, about 48 ms across the ring
+    ScopeRing modScope;               // channel 0's modulation value, about 2 s
+    std::atomic<float> glow { 0.0f }; // valve glow, 0..1
     std::atomic<float> modValue { 0.0f };
     std::array<std::atomic<float>, 4> meters {}; // decaying peaks: input, CV, out 0, out 1
     std::atomic<float> outputPeak { 0.0f };

@@ -119,8 +119,9 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         const int n = std::min(chunkSize, numSamples - start);
         readChunk(io, start, n);
 
-        const ControlInputs inputs { block, blockValues, glide, params, { &channels[0].line, &channels[1].line },
-                                     stagedAudioAllowed, laneWidth };
+        const ControlInputs inputs {
+            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, stagedAudioAllowed, laneWidth
+        };
         const float shortestDelay = controlPass.run(n, chunk.cv, inputs);
 
         StereoOut outs[chunkSize];

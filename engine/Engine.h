@@ -66,11 +66,11 @@ struct BlockIO
 {
     const float* const* input = nullptr; // main input channels
     int numInputChannels = 0;
-    const float* cv = nullptr;           // "CV In" channel 0, nullptr when the bus has none
-    float* const* output = nullptr;      // main output channels
+    const float* cv = nullptr;      // "CV In" channel 0, nullptr when the bus has none
+    float* const* output = nullptr; // main output channels
     int numOutputChannels = 0;
     int numSamples = 0;
-    float bpm = 120.0f;                  // host tempo, already clamped to [1, 999]
+    float bpm = 120.0f; // host tempo, already clamped to [1, 999]
 };
 
 // One channel's stages from the line's input to its wet output.

@@ -64,8 +64,8 @@ SOLDRA_INLINE void store(float* p, V x)
 
 // chunkTapDelays, V a vector of as many floats as the width runs.
 template <typename V>
-SOLDRA_INLINE void tapDelaysOf(const ChunkTapControl& in, int n,
-                                                       float (*delays)[taps][chunkTapsMax], vec::LaneWidth width)
+SOLDRA_INLINE void tapDelaysOf(const ChunkTapControl& in, int n, float (*delays)[taps][chunkTapsMax],
+                               vec::LaneWidth width)
 {
     constexpr int lanes = (int) (sizeof(V) / sizeof(float));
     alignas(64) float arguments[chunkTapsMax], fast[chunkTapsMax], shapes[chunkTapsMax];
@@ -104,7 +104,7 @@ __attribute__((target("avx2"))) void tapDelaysAvx2(const ChunkTapControl& in, in
 }
 
 __attribute__((target("avx512f"))) void tapDelaysAvx512(const ChunkTapControl& in, int n,
-                                                       float (*delays)[taps][chunkTapsMax])
+                                                        float (*delays)[taps][chunkTapsMax])
 {
     tapDelaysOf<Sixteen>(in, n, delays, vec::LaneWidth::sixteen);
 }
@@ -130,7 +130,8 @@ __attribute__((target("avx2"))) void chunkTapsAvx2(const float* buffer, int size
             __m256 rp = _mm256_sub_ps(atWrite, d);
             rp = _mm256_blendv_ps(rp, _mm256_add_ps(rp, sizeF), _mm256_cmp_ps(rp, _mm256_setzero_ps(), _CMP_LT_OQ));
             const __m256i whole = _mm256_cvttps_epi32(rp);
-            const __m256i i0 = _mm256_blendv_epi8(whole, _mm256_sub_epi32(whole, sizes), _mm256_cmpgt_epi32(whole, last));
+            const __m256i i0 =
+                _mm256_blendv_epi8(whole, _mm256_sub_epi32(whole, sizes), _mm256_cmpgt_epi32(whole, last));
             const __m256i next = _mm256_add_epi32(i0, _mm256_set1_epi32(1));
             const __m256i i1 = _mm256_blendv_epi8(next, _mm256_sub_epi32(next, sizes), _mm256_cmpgt_epi32(next, last));
             const __m256 f = _mm256_sub_ps(rp, _mm256_cvtepi32_ps(whole));
@@ -163,8 +164,8 @@ __attribute__((target("avx2"))) void chunkTapsAvx2(const float* buffer, int size
 
 // The same for sixteen samples.
 __attribute__((target("avx512f"))) void chunkTapsAvx512(const float* buffer, int size,
-                                                       const float (*delays)[chunkTapsMax], const int* writes, int n,
-                                                       float* out)
+                                                        const float (*delays)[chunkTapsMax], const int* writes, int n,
+                                                        float* out)
 {
     const __m512 one = _mm512_set1_ps(1.0f), top = _mm512_set1_ps((float) (size - 2));
     const __m512 sizeF = _mm512_set1_ps((float) size);

@@ -9,9 +9,11 @@
 namespace soldra
 {
 // The continuous parameters that glide per sample, in this order.
+// clang-format off
 #define SOLDRA_SMOOTHED_PARAMETERS(X)                                                     \
     X(delayTime) X(feedback) X(overdrive) X(colour) X(modFreq) X(cvLevel) X(width)        \
     X(bias) X(warmth) X(tubeMix) X(trim) X(amount) X(inLevel) X(dryWet) X(output)
+// clang-format on
 
 struct ParamSnapshot
 {
@@ -49,7 +51,7 @@ public:
             params = ParamSnapshot::from(targets);
             isReady = true;
         }
-#define SOLDRA_SETTLED(name) && params.name == targets.name
+#define SOLDRA_SETTLED(name) &&params.name == targets.name
         isSettled = isReady SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_SETTLED);
 #undef SOLDRA_SETTLED
     }

@@ -7,8 +7,7 @@ namespace soldra
 // side in lanes 0 and 1 (the same arithmetic lane by lane as one channel alone), while the
 // exp of every sample's corner and the tanh of every saturated sample go through the
 // vector maths together.
-void InputStage::process(const float* const in[2], const float* level, int n, float* const out[2],
-                         vec::LaneWidth width)
+void InputStage::process(const float* const in[2], const float* level, int n, float* const out[2], vec::LaneWidth width)
 {
     using vec::Lanes;
     using vec::magnitude;

@@ -128,12 +128,12 @@ float Modulation::lfoShape(int index, float x, float randomPrev, float randomNow
 {
     switch (index)
     {
-        case 1: return 1.0f - 4.0f * std::fabs(x - 0.5f);           // triangle
-        case 2: return 2.0f * x - 1.0f;                             // saw
-        case 3: return x < 0.5f ? 1.0f : -1.0f;                     // square
-        case 4: return randomPrev + (randomNow - randomPrev) * x;   // random ramp
-        case 5: return randomNow;                                   // sample and hold
-        default: return std::sin(twoPi * x);                        // sine
+        case 1: return 1.0f - 4.0f * std::fabs(x - 0.5f);         // triangle
+        case 2: return 2.0f * x - 1.0f;                           // saw
+        case 3: return x < 0.5f ? 1.0f : -1.0f;                   // square
+        case 4: return randomPrev + (randomNow - randomPrev) * x; // random ramp
+        case 5: return randomNow;                                 // sample and hold
+        default: return std::sin(twoPi * x);                      // sine
     }
 }
 
@@ -232,7 +232,10 @@ void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensem
     }
 }
 
-bool ControlPass::tapsDeferred(bool stagedAudioAllowed) const { return modulation.sineTapsOnly() && stagedAudioAllowed; }
+bool ControlPass::tapsDeferred(bool stagedAudioAllowed) const
+{
+    return modulation.sineTapsOnly() && stagedAudioAllowed;
+}
 
 // tapSwings and tapDelays for a chunk, tap by tap and channel by channel across the
 // samples, into chunk.tapDelays: the same expressions for every value, so the same bits.
@@ -255,8 +258,8 @@ void ControlPass::deferredTapDelays(int n)
     float offsets[ensemble::taps];
     for (int k = 0; k < ensemble::taps; ++k)
         offsets[k] = modulation.tapOffset(k);
-    const ensemble::ChunkTapControl inputs { { lfo[0], lfo[1] }, fastPhases, levels, { delays[0], delays[1] },
-                                             offsets, sampleRate };
+    const ensemble::ChunkTapControl inputs { { lfo[0], lfo[1] },       fastPhases, levels,
+                                             { delays[0], delays[1] }, offsets,    sampleRate };
     ensemble::chunkTapDelays(inputs, n, chunk.tapDelays, width);
 }
 

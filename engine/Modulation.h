@@ -34,14 +34,14 @@ private:
 // One channel's modulation for one sample.
 struct ChannelModulation
 {
-    float v = 0.0f;              // modulation value in [-1, 1]
-    float p = 0.0f;              // unwrapped LFO phase of the channel
+    float v = 0.0f; // modulation value in [-1, 1]
+    float p = 0.0f; // unwrapped LFO phase of the channel
     float feedbackOffset = 0.0f;
     float colourOffset = 0.0f;
     float driveOffset = 0.0f;
     float timeOffsetMs = 0.0f;
-    float mix = 0.0f;            // dry/wet offset
-    float depthMs = 0.0f;        // delay-time swing
+    float mix = 0.0f;     // dry/wet offset
+    float depthMs = 0.0f; // delay-time swing
 };
 
 class Modulation

@@ -10,6 +10,7 @@ namespace soldra
 {
 // Engine order: the order of the processor's cached value pointers, of the engine's
 // per-block snapshot and of preset application. Fixed: presets and tests rely on it.
+// clang-format off
 #define SOLDRA_ENGINE_PARAMETERS(X)                                                       \
     X(delayTime) X(range) X(feedback) X(overdrive) X(colour) X(modFreq) X(cvLevel)        \
     X(syncTime) X(imperfection) X(negative) X(resonance) X(phaseInvert) X(width) X(fast) \
@@ -17,11 +18,15 @@ namespace soldra
     X(tubeMix) X(trim) X(cvSource) X(shape) X(sync) X(phase) X(stereo) X(target)         \
     X(amount) X(tubePath) X(filterPath) X(cross) X(inLevel) X(dryWet) X(output)          \
     X(effectMode)
+// clang-format on
 
 namespace slot
 {
 #define SOLDRA_SLOT(name) name,
-enum EngineSlot : int { SOLDRA_ENGINE_PARAMETERS(SOLDRA_SLOT) count };
+enum EngineSlot : int
+{
+    SOLDRA_ENGINE_PARAMETERS(SOLDRA_SLOT) count
+};
 #undef SOLDRA_SLOT
 } // namespace slot
 
@@ -47,6 +52,7 @@ struct ParamSpec
 };
 
 // Host order: index = creation order = what hosts and their automation see. Never reorder.
+// clang-format off
 inline constexpr std::array<ParamSpec, numParameters> parameterTable { {
     { "delayTime",    "Delay Time",          ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.42f,        slot::delayTime,    "" },
     { "effectMode",   "Effect Mode",         ParamKind::choice,      0.0f, 2.0f,  1.0f,   0.0f,         slot::effectMode,   "BBD Delay|Flanger|Vintage Ensemble" },
@@ -87,6 +93,7 @@ inline constexpr std::array<ParamSpec, numParameters> parameterTable { {
     { "filterPath",   "Filter path",         ParamKind::rangedFloat, 0.0f, 2.0f,  1.0f,   0.0f,         slot::filterPath,   "" },
     { "cross",        "Cross return",        ParamKind::rangedFloat, 0.0f, 1.0f,  1.0f,   0.0f,         slot::cross,        "" },
 } };
+// clang-format on
 
 // Every engine slot is named by exactly one row.
 constexpr bool everySlotOnce()
@@ -125,7 +132,7 @@ struct BlockValues
     }
 
 private:
-    static constexpr float BlockValues::* members[numParameters] = {
+    static constexpr float BlockValues::*members[numParameters] = {
 #define SOLDRA_POINTER(name) &BlockValues::name,
         SOLDRA_ENGINE_PARAMETERS(SOLDRA_POINTER)
 #undef SOLDRA_POINTER

@@ -78,7 +78,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         chunk.valveMix[i] = s.valve;
     }
     ValveBank::Run run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
-                         chunk.shaper, chunk.shaped, chunk.atans, chunk.valveOut };
+                         chunk.shaper,  chunk.shaped, chunk.atans,  chunk.valveOut };
     run.paired = true; // each channel's two valves hear its tap
     valves.process(run, n, laneWidth);
 

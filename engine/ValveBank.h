@@ -24,8 +24,8 @@ namespace soldra
 // The valve drive of one channel and sample, shared by its two valves.
 struct ValveDrive
 {
-    float g = 1.0f;  // input gain
-    float h = 1.0f;  // output gain
+    float g = 1.0f; // input gain
+    float h = 1.0f; // output gain
     float gh = 1.0f;
     float b0 = 0.0f; // bias base
 

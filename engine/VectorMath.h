@@ -74,18 +74,18 @@ inline bool allSet(LaneInts mask)
 inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & mask) | (b & ~mask); }
 
 #if defined(__x86_64__)
-#define SOLDRA_LANES(name, vector, scalar)                                             \
-    inline void name(const float* in, float* out, int n)                               \
-    {                                                                                  \
-        for (int i = 0; i < n; i += 4)                                                 \
-            _mm_storeu_ps(out + i, vector(_mm_loadu_ps(in + i)));                      \
+#define SOLDRA_LANES(name, vector, scalar)                        \
+    inline void name(const float* in, float* out, int n)          \
+    {                                                             \
+        for (int i = 0; i < n; i += 4)                            \
+            _mm_storeu_ps(out + i, vector(_mm_loadu_ps(in + i))); \
     }
 #else
-#define SOLDRA_LANES(name, vector, scalar)                                             \
-    inline void name(const float* in, float* out, int n)                               \
-    {                                                                                  \
-        for (int i = 0; i < n; ++i)                                                    \
-            out[i] = scalar(in[i]);                                                    \
+#define SOLDRA_LANES(name, vector, scalar)               \
+    inline void name(const float* in, float* out, int n) \
+    {                                                    \
+        for (int i = 0; i < n; ++i)                      \
+            out[i] = scalar(in[i]);                      \
     }
 #endif
 
@@ -115,28 +115,28 @@ inline LaneWidth widestLanes()
 }
 
 #if defined(__x86_64__)
-#define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow)                             \
-    __attribute__((target("avx2"))) inline void name##Avx2(const float* in, float* out, int n) \
-    {                                                                                  \
-        for (int i = 0; i < n; i += 8)                                                 \
-            _mm256_storeu_ps(out + i, vector8(_mm256_loadu_ps(in + i)));               \
-    }                                                                                  \
+#define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow)                                          \
+    __attribute__((target("avx2"))) inline void name##Avx2(const float* in, float* out, int n)      \
+    {                                                                                               \
+        for (int i = 0; i < n; i += 8)                                                              \
+            _mm256_storeu_ps(out + i, vector8(_mm256_loadu_ps(in + i)));                            \
+    }                                                                                               \
     __attribute__((target("avx512f"))) inline void name##Avx512(const float* in, float* out, int n) \
-    {                                                                                  \
-        for (int i = 0; i < n; i += 16)                                                \
-            _mm512_storeu_ps(out + i, vector16(_mm512_loadu_ps(in + i)));              \
-    }                                                                                  \
-    inline void name(const float* in, float* out, int n, LaneWidth width)              \
-    {                                                                                  \
-        if (width == LaneWidth::sixteen && n % 16 == 0)                                \
-            name##Avx512(in, out, n);                                                  \
-        else if (width != LaneWidth::four && n % 8 == 0)                               \
-            name##Avx2(in, out, n);                                                    \
-        else                                                                           \
-            narrow(in, out, n);                                                        \
+    {                                                                                               \
+        for (int i = 0; i < n; i += 16)                                                             \
+            _mm512_storeu_ps(out + i, vector16(_mm512_loadu_ps(in + i)));                           \
+    }                                                                                               \
+    inline void name(const float* in, float* out, int n, LaneWidth width)                           \
+    {                                                                                               \
+        if (width == LaneWidth::sixteen && n % 16 == 0)                                             \
+            name##Avx512(in, out, n);                                                               \
+        else if (width != LaneWidth::four && n % 8 == 0)                                            \
+            name##Avx2(in, out, n);                                                                 \
+        else                                                                                        \
+            narrow(in, out, n);                                                                     \
     }
 #else
-#define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow)                             \
+#define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow) \
     inline void name(const float* in, float* out, int n, LaneWidth) { narrow(in, out, n); }
 #endif
 

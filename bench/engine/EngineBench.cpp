@@ -24,8 +24,8 @@ constexpr float rate = 48000.0f;
 struct Setup
 {
     int blockSize = 512;
-    bool silence = false;   // digital silence in: the idle paths must cost no more
-    int lanes = 0;          // the vector maths at most this wide (4 or 8); 0: as wide as the processor allows
+    bool silence = false; // digital silence in: the idle paths must cost no more
+    int lanes = 0;        // the vector maths at most this wide (4 or 8); 0: as wide as the processor allows
 };
 
 // CPU time of this thread, so a busy machine does not inflate the figures.
@@ -91,16 +91,20 @@ soldra::BlockValues with(void (*change)(soldra::BlockValues&))
 }
 
 void Default(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults()); }
+// clang-format off
 void VoicingDelay(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 0; })); }
 void VoicingFlanger(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 1; })); }
 void VoicingEnsemble(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; })); }
 void Range4096(benchmark::State& s) { runEngine(s, with([](auto& v) { v.range = 1; })); }
 void TubeOutputOnly(benchmark::State& s) { runEngine(s, with([](auto& v) { v.tubePath = 1; })); }
+// clang-format on
 void DefaultBlock64(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 64 }); }
 void DefaultBlock1(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 1 }); }
 void DefaultSilence(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, true }); }
+// clang-format off
 void EnsembleSilence(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, true }); }
 void EnsembleBlock64(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 64 }); }
+// clang-format on
 // The scalar reference engine on the same settings.
 template <void (*Change)(soldra::BlockValues&)>
 void Scalar(benchmark::State& s)
@@ -112,7 +116,10 @@ void asEnsemble(soldra::BlockValues& v) { v.effectMode = 2; }
 
 void DefaultFourLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 4 }); }
 void DefaultEightLanes(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, false, 8 }); }
-void EnsembleEightLanes(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, false, 8 }); }
+void EnsembleEightLanes(benchmark::State& s)
+{
+    runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, false, 8 });
+}
 
 } // namespace
 

@@ -30,19 +30,23 @@ TEST(BbdLine, DelayGlidesToItsNewValueOverTensOfMilliseconds)
     rig.stepSamples(v, 100, 0.0f, 0.0f, [](int, float, float) {});
     v.delayTime = 1.0f;
     std::vector<float> delay;
-    rig.stepSamples(v, 7200, 0.0f, 0.0f, [&](int, float, float) { delay.push_back(rig.engine->channels[0].line.delay()); });
-    EXPECT_LT(delay[479], 700.0f);                  // 10 ms in: about two thirds of the way
-    EXPECT_GT(delay[2399], 940.0f);                 // 50 ms in: within a few samples
+    rig.stepSamples(v, 7200, 0.0f, 0.0f,
+                    [&](int, float, float) { delay.push_back(rig.engine->channels[0].line.delay()); });
+    EXPECT_LT(delay[479], 700.0f);  // 10 ms in: about two thirds of the way
+    EXPECT_GT(delay[2399], 940.0f); // 50 ms in: within a few samples
     EXPECT_LT(delay[2399], 959.0f);
-    EXPECT_NEAR(delay.back(), 960.0f, 0.05f);       // parked a hair short of 960
+    EXPECT_NEAR(delay.back(), 960.0f, 0.05f); // parked a hair short of 960
     EXPECT_LE(delay.back(), 960.0f);
     for (size_t i = 1; i < delay.size(); ++i)
-        ASSERT_GE(delay[i], delay[i - 1]);          // no jumps back
+        ASSERT_GE(delay[i], delay[i - 1]); // no jumps back
 }
 
 TEST(BbdLine, SyncedDelayTimesAreClampedPerVoicing)
 {
-    struct Case { float syncTime, effectMode, range, bpm, ms; };
+    struct Case
+    {
+        float syncTime, effectMode, range, bpm, ms;
+    };
     const Case cases[] = {
         { 6, 0, 1, 120, 200.0f }, // 250 ms asked, 200 the longest
         { 6, 0, 0, 120, 20.0f },
@@ -61,8 +65,10 @@ TEST(BbdLine, SyncedDelayTimesAreClampedPerVoicing)
         v.effectMode = c.effectMode;
         v.range = c.range;
         Rig rig;
-        rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {}, c.bpm);
-        EXPECT_NEAR(rig.engine->controlPass.delayMs(), c.ms, 1e-3f) << "syncTime " << c.syncTime << " mode " << c.effectMode;
+        rig.stepSamples(
+            v, 1, 0.0f, 0.0f, [](int, float, float) {}, c.bpm);
+        EXPECT_NEAR(rig.engine->controlPass.delayMs(), c.ms, 1e-3f)
+            << "syncTime " << c.syncTime << " mode " << c.effectMode;
         EXPECT_EQ(rig.feed->delayMs.load(), rig.engine->controlPass.delayMs());
     }
 }
@@ -71,7 +77,10 @@ TEST(BbdLine, SyncedDelayTimesAreClampedPerVoicing)
 // input and absent on silence.
 TEST(BbdLine, ClockNoiseBounds)
 {
-    struct Case { float amplitude, bound; };
+    struct Case
+    {
+        float amplitude, bound;
+    };
     for (const Case c : { Case { 0.6f, 1.0e-4f }, Case { 0.05f, 2.0e-5f }, Case { 0.0f, 0.0f } })
     {
         BlockValues clean = neutral();
@@ -102,7 +111,10 @@ TEST(BbdLine, TapReadsFollowTheWriteOfTheSameSample)
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = (float) i;
     const BbdRing ring(values, 50); // slot 49 has just been written
-    struct Case { float delay, value; };
+    struct Case
+    {
+        float delay, value;
+    };
     const Case cases[] = {
         { 10.0f, 40.0f },  // written 9 samples before the current one
         { 1.0f, 49.0f },   // the current sample

@@ -10,7 +10,8 @@ TEST(Colour, FullyOpenIsTransparent)
 {
     Engine e;
     e.prepare(48000.0f);
-    for (const auto& [colour, offset] : { std::pair { 1.0f, 0.0f }, std::pair { 0.9f, 0.0996f }, std::pair { 0.5f, 0.8f } })
+    for (const auto& [colour, offset] :
+         { std::pair { 1.0f, 0.0f }, std::pair { 0.9f, 0.0996f }, std::pair { 0.5f, 0.8f } })
     {
         e.params.colour = colour;
         EXPECT_EQ(e.controlPass.colourCoefficient(e.params, offset, 0), 1.0f) << colour << " + " << offset;
@@ -19,7 +20,11 @@ TEST(Colour, FullyOpenIsTransparent)
 
 TEST(Colour, ClosedCutsTheWetSignalAndTheFeedback)
 {
-    struct Case { float filterPath; bool wetCut; };
+    struct Case
+    {
+        float filterPath;
+        bool wetCut;
+    };
     for (const Case c : { Case { 0, true }, Case { 1, true }, Case { 2, false } })
     {
         BlockValues v = neutral();
@@ -47,7 +52,10 @@ TEST(Mix, WidthZeroGivesIdenticalWetSides)
 
 TEST(Mix, SoftClip)
 {
-    struct Case { float in, out; };
+    struct Case
+    {
+        float in, out;
+    };
     const Case cases[] = {
         { 0.5f, 0.5f },
         { 0.8999f, 0.8999f },

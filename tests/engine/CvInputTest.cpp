@@ -45,7 +45,10 @@ TEST(CvInput, ASilentBusLeavesTheLfoInCharge)
 
 TEST(CvInput, ASignalTakesOverAtOnceClampedToOne)
 {
-    struct Case { float cv, modValue; };
+    struct Case
+    {
+        float cv, modValue;
+    };
     for (const Case c : { Case { 0.4f, 0.4f }, Case { -0.3f, -0.3f }, Case { 3.0f, 1.0f }, Case { -7.0f, -1.0f } })
     {
         Rig rig;

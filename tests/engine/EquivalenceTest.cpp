@@ -135,14 +135,10 @@ void expectEveryGlideMoves(const BlockValues& start, const BlockValues& later);
 // The modulation takes a vector sine: the ensemble's taps always (the fast oscillator),
 // the LFO with the sine shape (and the dual or drift source's sine beside it). Under the
 // other shapes the source's lone sine is the scalar one.
-bool takesSine(const BlockValues& v)
-{
-    return v.effectMode == 2.0f || v.shape == 0.0f;
-}
+bool takesSine(const BlockValues& v) { return v.effectMode == 2.0f || v.shape == 0.0f; }
 
 class Equivalence : public ::testing::TestWithParam<Case>
-{
-};
+{};
 
 TEST_P(Equivalence, FastEngineMatchesTheReference)
 {
@@ -155,7 +151,8 @@ TEST_P(Equivalence, FastEngineMatchesTheReference)
     double signal = 0.0, error = 0.0;
     float worst = 0.0f;
     size_t worstAt = 0;
-    for (const auto& [f, r] : { std::pair { &fast.first, &reference.first }, std::pair { &fast.second, &reference.second } })
+    for (const auto& [f, r] :
+         { std::pair { &fast.first, &reference.first }, std::pair { &fast.second, &reference.second } })
     {
         ASSERT_EQ(f->size(), r->size());
         for (size_t i = 0; i < f->size(); ++i)
@@ -175,8 +172,8 @@ TEST_P(Equivalence, FastEngineMatchesTheReference)
     const double errorDb = error > 0.0 ? 10.0 * std::log10(error / signal) : -400.0;
     RecordProperty("peak_difference", std::to_string(worst));
     RecordProperty("error_db", std::to_string(errorDb));
-    std::printf("[ figures  ] %s: peak difference %.3g at %zu, error energy %.1f dB\n", c.name.c_str(), worst,
-                worstAt, errorDb);
+    std::printf("[ figures  ] %s: peak difference %.3g at %zu, error energy %.1f dB\n", c.name.c_str(), worst, worstAt,
+                errorDb);
     const bool sine = takesSine(c.start) || takesSine(c.later);
     EXPECT_LE(worst, sine ? 1e-4f : 1e-5f) << "at sample " << worstAt;
     EXPECT_LE(errorDb, -100.0);
@@ -208,12 +205,12 @@ BlockValues hot()
 // starts to glide is moved here too.
 BlockValues moved(BlockValues v)
 {
-#define SOLDRA_MOVE(name)                                                              \
-    {                                                                                  \
-        const ParamSpec& p = parameterTable[(size_t) tableRow(#name)];                 \
-        const float span = p.maximum - p.minimum;                                      \
-        float x = v.name + 0.37f * span;                                               \
-        v.name = x > p.maximum ? x - span : x;                                         \
+#define SOLDRA_MOVE(name)                                              \
+    {                                                                  \
+        const ParamSpec& p = parameterTable[(size_t) tableRow(#name)]; \
+        const float span = p.maximum - p.minimum;                      \
+        float x = v.name + 0.37f * span;                               \
+        v.name = x > p.maximum ? x - span : x;                         \
     }
     SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_MOVE)
 #undef SOLDRA_MOVE
@@ -258,8 +255,7 @@ std::vector<Case> grid()
                     v.cvSource = (float) (k % 4);
                     v.negative = (float) (k % 2);
                     std::string name = std::string(voicings[mode]) + (range ? "4096" : "1024") + "Tube"
-                                       + placements[tubePath] + "Filter" + placements[filterPath]
-                                       + shapes[k % 6];
+                                       + placements[tubePath] + "Filter" + placements[filterPath] + shapes[k % 6];
                     cases.push_back(make(std::move(name), v, blockSizes[k % 6]));
                 }
     return cases;
@@ -384,8 +380,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.p
 // with the glides running, with CV, in blocks that split chunks, and with delays short
 // enough that the chunks switch between the two.
 class StagedChunks : public ::testing::TestWithParam<Case>
-{
-};
+{};
 
 TEST_P(StagedChunks, MatchSampleBySampleBitForBit)
 {

@@ -29,12 +29,16 @@ TEST(ScopeRing, PacksMinimumLowAndMaximumHighTruncatedTowardZero)
     EXPECT_EQ(columns[254].maximum, 1.0f);
     EXPECT_EQ(columns[255].minimum, 0.0f); // non-finite values enter as 0
     EXPECT_EQ(columns[255].maximum, 0.0f);
-    EXPECT_EQ(columns[0].minimum, 0.0f);   // untouched slots are flat
+    EXPECT_EQ(columns[0].minimum, 0.0f); // untouched slots are flat
 }
 
 TEST(ScopeRing, EngineFeedsOneColumnPerDecimation)
 {
-    struct Case { float rate; int audio, mod; };
+    struct Case
+    {
+        float rate;
+        int audio, mod;
+    };
     for (const Case c : { Case { 48000, 9, 375 }, Case { 44100, 8, 345 }, Case { 96000, 18, 750 } })
     {
         Rig rig(c.rate);
@@ -82,7 +86,10 @@ TEST(Meters, PeaksThenDecayByTwelvePerSecond)
 
 TEST(Meters, CorrelationAndSideShare)
 {
-    struct Case { float rightSign, correlation, side; };
+    struct Case
+    {
+        float rightSign, correlation, side;
+    };
     for (const Case c : { Case { 1.0f, 1.0f, 0.0f }, Case { -1.0f, -1.0f, 1.0f }, Case { 0.0f, 0.0f, 0.0f } })
     {
         BlockValues v = neutral();
@@ -99,7 +106,11 @@ TEST(Meters, CorrelationAndSideShare)
 
 TEST(Meters, GlowCountsOnlyTheValvesInThePath)
 {
-    struct Case { float tubePath; bool outputCounts, returnCounts; };
+    struct Case
+    {
+        float tubePath;
+        bool outputCounts, returnCounts;
+    };
     for (const Case c : { Case { 0, true, true }, Case { 1, true, false }, Case { 2, false, true } })
     {
         for (const bool lightOutput : { true, false })

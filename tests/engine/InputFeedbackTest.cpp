@@ -73,7 +73,11 @@ TEST(InputStage, LoudInputIsFullySaturatedAndDarkened)
 
 TEST(Feedback, GainWithAndWithoutValveCompensation)
 {
-    struct Case { float effectMode, feedback, tubePath, resonance, negative, gain, tolerance; };
+    struct Case
+    {
+        float effectMode, feedback, tubePath, resonance, negative, gain, tolerance;
+    };
+    // clang-format off
     const Case cases[] = {
         { 0, 0.32f, 0, 0.15f, 0, 0.104f, 1e-3f },          // defaults: the return valve's gain taken back
         { 0, 0.32f, 1, 0.15f, 0, 1.18f * 0.32f, 1e-6f },   // valve not in the return: no compensation
@@ -83,6 +87,7 @@ TEST(Feedback, GainWithAndWithoutValveCompensation)
         { 1, 1.0f, 1, 1.0f, 1, -1.18f * 1.28f, 1e-5f },    // and negative polarity
         { 0, -0.2f, 1, 0.0f, 0, 0.0f, 0.0f },              // below zero: off
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         BlockValues v = BlockValues::defaults();

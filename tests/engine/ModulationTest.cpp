@@ -20,18 +20,25 @@ float measuredLfoRate(const BlockValues& v, float bpm)
     Rig rig;
     int wraps = 0;
     float last = 0.0f;
-    rig.stepSamples(v, 48000, 0.0f, 0.0f, [&](int, float, float) {
-        if (rig.engine->controlPass.modulation.phase() < last)
-            ++wraps;
-        last = rig.engine->controlPass.modulation.phase();
-    }, bpm);
+    rig.stepSamples(
+        v, 48000, 0.0f, 0.0f,
+        [&](int, float, float) {
+            if (rig.engine->controlPass.modulation.phase() < last)
+                ++wraps;
+            last = rig.engine->controlPass.modulation.phase();
+        },
+        bpm);
     return (float) wraps + rig.engine->controlPass.modulation.phase();
 }
 } // namespace
 
 TEST(Modulation, LfoRates)
 {
-    struct Case { float sync, modFreq, bpm, hz; };
+    struct Case
+    {
+        float sync, modFreq, bpm, hz;
+    };
+    // clang-format off
     const Case cases[] = {
         { 4.0f, 0.28f, 120.0f, 2.0f },   // one cycle per beat
         { 1.0f, 0.28f, 120.0f, 0.25f },  // eight beats
@@ -40,6 +47,7 @@ TEST(Modulation, LfoRates)
         { 0.0f, 0.0f, 120.0f, 0.1f },    // free, slowest
         { 0.0f, 0.28f, 120.0f, 0.1f * std::pow(300.0f, 0.28f) },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         BlockValues v = neutral();
@@ -51,7 +59,12 @@ TEST(Modulation, LfoRates)
 
 TEST(Modulation, Waveforms)
 {
-    struct Case { int shape; float x, value; };
+    struct Case
+    {
+        int shape;
+        float x, value;
+    };
+    // clang-format off
     const Case cases[] = {
         { 0, 0.25f, 1.0f },  { 0, 0.75f, -1.0f },  // sine
         { 1, 0.0f, -1.0f },  { 1, 0.5f, 1.0f },    { 1, 0.25f, 0.0f }, // triangle
@@ -61,8 +74,10 @@ TEST(Modulation, Waveforms)
         { 5, 0.9f, 0.3f },                         // sample and hold
         { 9, 0.25f, 1.0f },                        // unknown shapes fall back to sine
     };
+    // clang-format on
     for (const auto& c : cases)
-        EXPECT_NEAR(Modulation::lfoShape(c.shape, c.x, -0.5f, 0.3f), c.value, 1e-6f) << "shape " << c.shape << " x " << c.x;
+        EXPECT_NEAR(Modulation::lfoShape(c.shape, c.x, -0.5f, 0.3f), c.value, 1e-6f)
+            << "shape " << c.shape << " x " << c.x;
 }
 
 TEST(Modulation, RandomSequenceAfterPrepare)
@@ -110,9 +125,10 @@ TEST(Modulation, RandomRampsFromZeroAfterPrepare)
     v.sync = 7;
     Rig rig;
     std::vector<float> values;
-    rig.stepSamples(v, 6000, 0.0f, 0.0f, [&](int, float, float) { values.push_back(rig.engine->controlPass.modulation.value()); });
-    EXPECT_EQ(values[2999], 0.0f);            // both random values still 0
-    EXPECT_NEAR(values[3000], 0.0f, 1e-3f);   // the ramp starts from the previous value, 0
+    rig.stepSamples(v, 6000, 0.0f, 0.0f,
+                    [&](int, float, float) { values.push_back(rig.engine->controlPass.modulation.value()); });
+    EXPECT_EQ(values[2999], 0.0f);          // both random values still 0
+    EXPECT_NEAR(values[3000], 0.0f, 1e-3f); // the ramp starts from the previous value, 0
     EXPECT_NEAR(values[5999], rig.engine->controlPass.modulation.randomNow(), 1e-3f);
 }
 
@@ -152,7 +168,7 @@ TEST(Modulation, RoutingSendsTheScaledValueToOneTarget)
 {
     Rig rig;
     BlockValues v = neutral();
-    v.shape = 3;     // square: v = +1 at phase 0
+    v.shape = 3; // square: v = +1 at phase 0
     v.cvSource = 1;
     v.amount = 0.5f;
     for (int target = 0; target <= 5; ++target)
@@ -206,8 +222,8 @@ TEST(Modulation, MixTargetIsClampedToPureWetAndPureDry)
 // scalar x - floor(x), bit for bit (signed zero included).
 TEST(Modulation, FourLaneFractionsMatchTheScalarOnes)
 {
-    const float values[] = { 0.0f, -0.0f, 0.3f, -0.3f, 1.0f, -1.0f, 2.9999998f, 1.25f, 3.0f, -2.5f,
-                             1e-30f, -1e-30f, 8388607.5f, 8388608.0f, -8388609.0f, 3e9f };
+    const float values[] = { 0.0f, -0.0f, 0.3f,   -0.3f,   1.0f,       -1.0f,      2.9999998f,  1.25f,
+                             3.0f, -2.5f, 1e-30f, -1e-30f, 8388607.5f, 8388608.0f, -8388609.0f, 3e9f };
     for (size_t i = 0; i < std::size(values); i += 4)
     {
         const vec::Lanes x = { values[i], values[i + 1], values[i + 2], values[i + 3] };

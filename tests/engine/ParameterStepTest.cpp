@@ -20,7 +20,7 @@ namespace
 {
 constexpr float rate = 48000.0f;
 constexpr int blockSize = 256;
-constexpr int jumpAt = 64 * blockSize;   // about 0.34 s in: every glide has settled
+constexpr int jumpAt = 64 * blockSize; // about 0.34 s in: every glide has settled
 constexpr int length = jumpAt + 48 * blockSize;
 
 // The IDs of the smoothed parameters, from the engine's own list.
@@ -112,8 +112,7 @@ StepFigures measure(const std::string& id)
 }
 
 class ParameterStep : public ::testing::TestWithParam<std::string>
-{
-};
+{};
 
 TEST_P(ParameterStep, JumpIsNoSteeperThanTheSteadySound)
 {

@@ -73,9 +73,10 @@ TEST(Robustness, EveryVoicingRangeAndPathAtFullFeedbackAndLoudInput)
 
 TEST(Robustness, NonFiniteAndHugeInput)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
-                          -std::numeric_limits<float>::max(), 1e30f, std::numeric_limits<float>::denorm_min(), 0.0f };
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(),  std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),  std::numeric_limits<float>::max(),
+                          -std::numeric_limits<float>::max(),       1e30f,
+                          std::numeric_limits<float>::denorm_min(), 0.0f };
     Rig rig;
     BlockValues v = BlockValues::defaults();
     v.feedback = 1.0f;
@@ -111,7 +112,9 @@ TEST(Robustness, ExtremeParameterAutomation)
             for (const auto& p : parameterTable)
             {
                 const float pick = uniform();
-                float value = pick < 0.2f ? p.minimum : pick > 0.8f ? p.maximum : p.minimum + (p.maximum - p.minimum) * uniform();
+                float value = pick < 0.2f   ? p.minimum
+                              : pick > 0.8f ? p.maximum
+                                            : p.minimum + (p.maximum - p.minimum) * uniform();
                 if (p.interval >= 1.0f)
                     value = std::round(value);
                 v[p.engineSlot] = value;

@@ -35,7 +35,11 @@ struct OneValve
 
 TEST(Valve, MixAndLevelIdentities)
 {
-    struct Case { float tubeMix, trim; bool inputBack; };
+    struct Case
+    {
+        float tubeMix, trim;
+        bool inputBack;
+    };
     for (const Case c : { Case { 0.0f, 0.78f, true }, Case { 1.0f, 0.0f, false } })
     {
         OneValve valve(c.tubeMix, c.trim);

@@ -40,11 +40,10 @@ const Function functions[] = {
 std::vector<float> arguments()
 {
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> x { 0.0f, -0.0f, 1e-30f, -1e-30f, 1e-7f, 0.5f, -0.5f, 1.0f, -1.0f, 3.0f, -3.0f,
-                           9.0f, -9.0f, 10.0f, 20.0f, -20.0f, 87.0f, 88.7f, 89.0f, -87.0f, -103.0f, -104.0f,
-                           1e6f, -1e6f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-                           std::numeric_limits<float>::denorm_min(), inf, -inf,
-                           std::numeric_limits<float>::quiet_NaN(),
+    std::vector<float> x { 0.0f, -0.0f, 1e-30f, -1e-30f, 1e-7f, 0.5f, -0.5f, 1.0f, -1.0f, 3.0f, -3.0f, 9.0f, -9.0f,
+                           10.0f, 20.0f, -20.0f, 87.0f, 88.7f, 89.0f, -87.0f, -103.0f, -104.0f, 1e6f, -1e6f,
+                           std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                           std::numeric_limits<float>::denorm_min(), inf, -inf, std::numeric_limits<float>::quiet_NaN(),
                            // the sine's quarter turns and the top of the modulation's turn
                            1.57079637f, 3.14159274f, -3.14159274f, 4.71238899f, 6.28318548f, 6.28318453f };
     for (int i = 0; x.size() % 16 != 0 || i < 64; ++i)

@@ -38,8 +38,8 @@ float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod)
     ch.delaySamples += (target - ch.delaySamples) * std::min(500.0f / sampleRate, 1.0f);
 
     // A longer delay means a slower clock: less bandwidth, coarser sampling.
-    const float fclk = ch.delaySamples >= 1.0f ? block.stages * sampleRate / ch.delaySamples
-                                               : block.stages * sampleRate;
+    const float fclk =
+        ch.delaySamples >= 1.0f ? block.stages * sampleRate / ch.delaySamples : block.stages * sampleRate;
     const float a = 1.0f - std::exp(-twoPi * std::min(0.21f * fclk / sampleRate, 0.43f));
 
     ch.aa1 += (w - ch.aa1) * a;
@@ -68,8 +68,8 @@ float Engine::lineStep(ChannelState& ch, float w, const ChannelModulation& mod)
     float sum = 0.0f;
     for (int k = 0; k < 6; ++k)
     {
-        const float dk = (tapModulation(k, mod) * params.cvLevel + 0.65f * (float) k) * 0.001f * sampleRate
-                         + ch.delaySamples;
+        const float dk =
+            (tapModulation(k, mod) * params.cvLevel + 0.65f * (float) k) * 0.001f * sampleRate + ch.delaySamples;
         sum += readTap(ch, dk);
     }
     return sum / 6.0f;

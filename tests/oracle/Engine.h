@@ -27,17 +27,19 @@ struct BlockIO
 {
     const float* const* input = nullptr; // main input channels
     int numInputChannels = 0;
-    const float* cv = nullptr;           // "CV In" channel 0, nullptr when the bus has none
-    float* const* output = nullptr;      // main output channels
+    const float* cv = nullptr;      // "CV In" channel 0, nullptr when the bus has none
+    float* const* output = nullptr; // main output channels
     int numOutputChannels = 0;
     int numSamples = 0;
-    float bpm = 120.0f;                  // host tempo, already clamped to [1, 999]
+    float bpm = 120.0f; // host tempo, already clamped to [1, 999]
 };
 
 // The continuous parameters that glide per sample, in this order.
+// clang-format off
 #define ORACLE_SMOOTHED_PARAMETERS(X)                                                     \
     X(delayTime) X(feedback) X(overdrive) X(colour) X(modFreq) X(cvLevel) X(width)        \
     X(bias) X(warmth) X(tubeMix) X(trim) X(amount) X(inLevel) X(dryWet) X(output)
+// clang-format on
 
 struct ParamSnapshot
 {
@@ -86,21 +88,21 @@ struct ChannelState
 // One channel's modulation for one sample.
 struct ChannelModulation
 {
-    float v = 0.0f;              // modulation value in [-1, 1]
-    float p = 0.0f;              // unwrapped LFO phase of the channel
+    float v = 0.0f; // modulation value in [-1, 1]
+    float p = 0.0f; // unwrapped LFO phase of the channel
     float feedbackOffset = 0.0f;
     float colourOffset = 0.0f;
     float driveOffset = 0.0f;
     float timeOffsetMs = 0.0f;
-    float mix = 0.0f;            // dry/wet offset
-    float depthMs = 0.0f;        // delay-time swing
+    float mix = 0.0f;     // dry/wet offset
+    float depthMs = 0.0f; // delay-time swing
 };
 
 // The valve drive of one channel and sample, shared by both valve instances.
 struct ValveDrive
 {
-    float g = 1.0f;  // input gain
-    float h = 1.0f;  // output gain
+    float g = 1.0f; // input gain
+    float h = 1.0f; // output gain
     float gh = 1.0f;
     float b0 = 0.0f; // bias base
 };
@@ -139,19 +141,19 @@ public:
     // Block constants.
     struct BlockConstants
     {
-        int mode = 0;           // 0 delay, 1 flanger, 2 ensemble
+        int mode = 0; // 0 delay, 1 flanger, 2 ensemble
         int targetIndex = 0;
         int shapeIndex = 0;
         float polarity = 1.0f;
         float stages = 1024.0f;
         bool invertRight = false;
-        int tubePath = 0;       // 0 both, 1 output only, 2 return only
-        int filterPath = 0;     // the same three placements
-        bool cross = false;     // feedback from the other channel
-        bool cvActive = false;  // "CV In" drives the modulation this block
+        int tubePath = 0;      // 0 both, 1 output only, 2 return only
+        int filterPath = 0;    // the same three placements
+        bool cross = false;    // feedback from the other channel
+        bool cvActive = false; // "CV In" drives the modulation this block
         float bpm = 120.0f;
-        float maxMs = 20.0f;    // the voicing's longest delay
-        float spanMs = 19.85f;  // maxMs - 0.15
+        float maxMs = 20.0f;   // the voicing's longest delay
+        float spanMs = 19.85f; // maxMs - 0.15
     } block;
 
     // --- stages (public so tests can drive them one at a time) ---
@@ -180,7 +182,10 @@ public:
     // ColourMix.cpp
     float colourCoefficient(float colourOffset) const;
     static float softClip(float out);
-    struct StereoOut { float left, right; };
+    struct StereoOut
+    {
+        float left, right;
+    };
     StereoOut mix(const float wet[2], const float dry[2], const float mixMod[2]) const;
     void updateStatistics(StereoOut out);
 

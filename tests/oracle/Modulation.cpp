@@ -43,12 +43,12 @@ float Engine::lfoShape(int index, float x) const
 {
     switch (index)
     {
-        case 1: return 1.0f - 4.0f * std::fabs(x - 0.5f);           // triangle
-        case 2: return 2.0f * x - 1.0f;                             // saw
-        case 3: return x < 0.5f ? 1.0f : -1.0f;                     // square
-        case 4: return randomPrev + (randomNow - randomPrev) * x;   // random ramp
-        case 5: return randomNow;                                   // sample and hold
-        default: return std::sin(twoPi * x);                        // sine
+        case 1: return 1.0f - 4.0f * std::fabs(x - 0.5f);         // triangle
+        case 2: return 2.0f * x - 1.0f;                           // saw
+        case 3: return x < 0.5f ? 1.0f : -1.0f;                   // square
+        case 4: return randomPrev + (randomNow - randomPrev) * x; // random ramp
+        case 5: return randomNow;                                 // sample and hold
+        default: return std::sin(twoPi * x);                      // sine
     }
 }
 
@@ -60,10 +60,12 @@ ChannelModulation Engine::channelModulation(int c, float cv)
 
     switch ((int) blockValues.cvSource)
     {
+        // clang-format off
         case 0: v = 0.8f * v + 0.2f * std::sin(twoPi * fastPhase); break;        // dual
         case 2: v = 0.7f * v + 0.3f * std::sin(twoPi * 0.1f * fastPhase); break; // drift
         case 3: v = randomNow; break;                                           // S & H
-        default: break;                                                         // internal
+        // clang-format on
+        default: break; // internal
     }
 
     if (block.cvActive)
