@@ -55,13 +55,27 @@ public:
         ++pendingWrites;
     }
 
-    // Stores n values already saturated (no value may be pending).
+    // Stores n values already saturated (no value may be pending), n at most the ring's
+    // size: the same stores as one value at a time, as two copies around the wrap.
     void writeSaturated(const float* values, int n)
     {
+        const int beforeWrap = std::min(n, size() - writeIndex);
+        std::copy(values, values + beforeWrap, buffer.begin() + writeIndex);
+        std::copy(values + beforeWrap, values + n, buffer.begin());
+        writeIndex += n;
+        if (writeIndex >= size())
+            writeIndex -= size();
+    }
+
+    // at[i] = the write position after the next i + 1 writes, for n at most the ring's
+    // size: advance's positions, each wrapped once on its own so the loop vectorises.
+    void positionsAfterWrites(int* at, int n) const
+    {
+        const int size = this->size();
         for (int i = 0; i < n; ++i)
         {
-            buffer[(size_t) writeIndex] = values[i];
-            advance(writeIndex);
+            const int p = writeIndex + 1 + i;
+            at[i] = p >= size ? p - size : p;
         }
     }
 

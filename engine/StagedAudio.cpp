@@ -39,12 +39,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     {
         const BbdRing& ring = channels[c].ring;
         alignas(64) int writes[chunkSize];
-        int writeIndex = ring.position();
-        for (int i = 0; i < n; ++i)
-        {
-            ring.advance(writeIndex);
-            writes[i] = writeIndex;
-        }
+        ring.positionsAfterWrites(writes, n);
         if (block.mode == 2)
         {
             ensembleTaps(c, writes, n, taps[c]);
@@ -82,7 +77,9 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     run.paired = true; // each channel's two valves hear its tap
     valves.process(run, n, laneWidth);
 
-    // The line's input hears the previous sample's return.
+    // The line's input hears the previous sample's return. The output path and the mix
+    // share the loop: their states are their own, each sees the same steps in the same
+    // order, and their chains of dependent steps overlap the line's.
     constexpr int lanes = 16; // whole passes of the widest vector form
     alignas(64) float raw[2][chunkSize + lanes] = {};
     for (int i = 0; i < n; ++i)
@@ -93,18 +90,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
             raw[c][i] = channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]);
         for (int c = 0; c < 2; ++c)
             channels[c].paths.returnPath(chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c], block.filterPath);
-    }
 
-    const int padded = (n + lanes - 1) / lanes * lanes;
-    for (int c = 0; c < 2; ++c)
-    {
-        vec::tanhWide(raw[c], raw[c], padded, laneWidth);
-        channels[c].ring.writeSaturated(raw[c], n);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const SampleControl& s = control[i];
         float wet[2];
         for (int c = 0; c < 2; ++c)
             wet[c] = channels[c].paths.outputPath(chunk.valveOut[i][ValveBank::outputLane + c], s.colour[c],
@@ -112,6 +98,13 @@ void Engine::stagedAudio(int n, StereoOut* outs)
         const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
         outs[i] = outputMix.mix(wet, in, s.width, s.dryWet, s.mixOffset, s.output);
         outputMix.measure(outs[i]);
+    }
+
+    const int padded = (n + lanes - 1) / lanes * lanes;
+    for (int c = 0; c < 2; ++c)
+    {
+        vec::tanhWide(raw[c], raw[c], padded, laneWidth);
+        channels[c].ring.writeSaturated(raw[c], n);
     }
 }
 
