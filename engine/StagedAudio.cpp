@@ -1,8 +1,10 @@
 // A chunk's audio stage by stage. While every tap of the chunk reads what the ring held
 // before the chunk, the taps, the valves, the line's input and the output path do not
-// wait on each other sample by sample: each stage runs over the whole chunk in its own
-// short loop, which the processor can overlap far better than one long sample. Every
-// value is computed by the same expressions, in the same order per state, as audioStep.
+// wait on each other sample by sample: the taps and the valves each run over the whole
+// chunk in a short loop of their own, then the line's input, the return and the output
+// path share one loop, whose separate filter chains the processor overlaps far better
+// than one long sample. Every value is computed by the same expressions, in the same
+// order per state, as audioStep.
 
 #include "Engine.h"
 #include "EnsembleChunk.h"
