@@ -25,6 +25,9 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     in.glide.ahead(in.params.modFreq, in.values.modFreq, n, modFreq);
     modulation.clockChunk(modFreq, n, width);
 
+    // Whether the ensemble's taps are worked out for the whole chunk follows from the
+    // block's switches alone: decided once, before the samples.
+    const bool deferTaps = in.block.mode == 2 && tapsDeferred(in.stagedAudioAllowed);
     float shortestDelay = 1e30f;
     for (int i = 0; i < n; ++i)
     {
@@ -32,9 +35,9 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
             unmodulated[0].valid = unmodulated[1].valid = false;
         modulation.clockStep(i, random);
         baseMs = baseDelayMs(in);
-        shortestDelay = std::min(shortestDelay, controlStep(cv[i], in, chunk.control[i]));
+        shortestDelay = std::min(shortestDelay, controlStep(cv[i], in, deferTaps, chunk.control[i]));
     }
-    byTap = in.block.mode == 2 && tapsDeferred(in.stagedAudioAllowed);
+    byTap = deferTaps;
     if (byTap)
         deferredTapDelays(n);
     return shortestDelay;
@@ -42,7 +45,7 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
 
 // The control of a sample in the order of its random draws: the LFO's (clockStep, before
 // this) and then one clock-noise draw per channel, left first.
-float ControlPass::controlStep(float cv, const ControlInputs& in, SampleControl& s)
+float ControlPass::controlStep(float cv, const ControlInputs& in, bool deferTaps, SampleControl& s)
 {
     const ParamSnapshot& params = in.params;
     ChannelModulation mods[2];
@@ -83,7 +86,7 @@ float ControlPass::controlStep(float cv, const ControlInputs& in, SampleControl&
     if (in.block.mode != 2)
         return shortest;
 
-    if (tapsDeferred(in.stagedAudioAllowed))
+    if (deferTaps)
     {
         s.lfoPhase[0] = mods[0].p;
         s.lfoPhase[1] = mods[1].p;

@@ -97,8 +97,9 @@ public:
     float tapModulation(int k, const ChannelModulation& mod) const;
 
 private:
-    // The control of one sample; returns a delay no tap of the sample reads below.
-    float controlStep(float cv, const ControlInputs& in, SampleControl& s);
+    // The control of one sample; returns a delay no tap of the sample reads below. With
+    // deferTaps the ensemble's tap delays are left to deferredTapDelays.
+    float controlStep(float cv, const ControlInputs& in, bool deferTaps, SampleControl& s);
     float baseDelayMs(const ControlInputs& in);
     // The line's control for one sample: clock noise draws, delay glide and clock.
     void lineControl(const ChannelModulation mods[2], const ControlInputs& in, SampleControl& s);
