@@ -124,113 +124,77 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
 // processLanes' arithmetic lane by lane, in lanes 0 and 1, while steps j and j + 1 share
 // a set of lanes: per sample the four steps' arguments go to the tanh as drive and bias of
 // steps 1 and 2, then of steps 3 and 4, and two steps' atan arguments share a set.
-//
-// A sample's work falls in three parts: the envelope and the shaper's arguments (one chain
-// of dependent steps), the tanh and atan, and the smoothing and DC blocking (a second
-// chain). The samples run in stretches: one stretch's smoothing shares a loop with the next
-// stretch's envelope, so the processor overlaps the two chains instead of waiting on each
-// in turn, while the tanh and atan of a whole stretch still go through the vector maths
-// together.
 void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
-{
-    PairedChains chains { envelope, lastInput, stage1, stage2, dcState };
-    constexpr int stretch = 8; // samples; even, so a stretch's atan fill whole passes
-    int start = 0, end = std::min(n, stretch);
-    for (int i = 0; i < end; ++i)
-        envelopeStep(run, i, chains);
-    shapeStretch(run, 0, end, width);
-    while (start < n)
-    {
-        const int next = std::min(n, end + stretch);
-        for (int i = start; i < end; ++i)
-        {
-            smoothStep(run, i, chains);
-            const int ahead = end + (i - start);
-            if (ahead < next)
-                envelopeStep(run, ahead, chains);
-        }
-        shapeStretch(run, end, next, width);
-        start = end;
-        end = next;
-    }
-
-    envelope = chains.e;
-    lastInput = chains.last;
-    stage1 = chains.s1;
-    stage2 = chains.s2;
-    dcState = chains.dc;
-}
-
-// Sample i's envelope over its four steps and their shaper arguments.
-inline void ValveBank::envelopeStep(const Run& run, int i, PairedChains& chains) const
 {
     const float ke = envelopeRate;
     const Lanes firstSteps = { 1.0f, 1.0f, 2.0f, 2.0f }, lastSteps = { 3.0f, 3.0f, 4.0f, 4.0f };
-    const float warmth2 = 2.0f * run.mix[i].warmth;
-    const Lanes in = run.in[i], last = chains.last;
-    const Lanes dx = in - last;
-    const Lanes u[2] = { last + dx * firstSteps / 4.0f, last + dx * lastSteps / 4.0f };
-    Lanes e = chains.e, envelopes[2];
-    for (int pair = 0; pair < 2; ++pair)
+    Lanes e = envelope, last = lastInput;
+    for (int i = 0; i < n; ++i)
     {
-        e += (lowHalf(magnitude(u[pair])) - e) * ke;
-        const Lanes first = e;
-        e += (highHalf(magnitude(u[pair])) - e) * ke;
-        envelopes[pair] = lowHalves(first, e);
+        const float warmth2 = 2.0f * run.mix[i].warmth;
+        const Lanes in = run.in[i];
+        const Lanes dx = in - last;
+        const Lanes u[2] = { last + dx * firstSteps / 4.0f, last + dx * lastSteps / 4.0f };
+        Lanes envelopes[2];
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            e += (lowHalf(magnitude(u[pair])) - e) * ke;
+            const Lanes first = e;
+            e += (highHalf(magnitude(u[pair])) - e) * ke;
+            envelopes[pair] = lowHalves(first, e);
+        }
+        Lanes* shaper = run.shaper + i * steps;
+        for (int pair = 0; pair < 2; ++pair)
+        {
+            const Lanes bias = run.b0[i] - 0.08f * envelopes[pair];
+            shaper[2 * pair] = u[pair] * run.g[i] / (1.0f + warmth2 * envelopes[pair]) + bias;
+            shaper[2 * pair + 1] = bias;
+        }
+        last = in;
     }
-    Lanes* shaper = run.shaper + i * steps;
-    for (int pair = 0; pair < 2; ++pair)
-    {
-        const Lanes bias = run.b0[i] - 0.08f * envelopes[pair];
-        shaper[2 * pair] = u[pair] * run.g[i] / (1.0f + warmth2 * envelopes[pair]) + bias;
-        shaper[2 * pair + 1] = bias;
-    }
-    chains.e = e;
-    chains.last = in;
-}
+    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * lanes, width);
 
-// The tanh of samples [from, to), then v and the atan's arguments, two steps to a set, and
-// their atan; an odd count leaves half a pass of the widest vector form to pad.
-void ValveBank::shapeStretch(const Run& run, int from, int to, vec::LaneWidth width)
-{
-    if (to <= from)
-        return;
-    vec::tanhWide((const float*) (run.shaper + from * steps), (float*) (run.shaper + from * steps),
-                  (to - from) * steps * lanes, width);
-    for (int k = from * steps / 2; k < to * steps / 2; ++k)
+    // v and the atan's arguments, two steps to a set; an odd n leaves half a pass of the
+    // widest vector form to pad.
+    const int pairs = n * steps / 2;
+    for (int k = 0; k < pairs; ++k)
     {
         run.v[k] = run.shaper[2 * k] - run.shaper[2 * k + 1];
         run.a[k] = run.h[k / 2] * run.v[k];
     }
     constexpr int widest = 16;
-    int atans = (to - from) * steps / 2 * lanes;
-    for (int k = to * steps / 2; atans % widest != 0; atans += lanes, ++k)
-        run.a[k] = Lanes {};
-    vec::atanWide((const float*) (run.a + from * steps / 2), (float*) (run.a + from * steps / 2), atans, width);
-}
+    int atans = pairs * lanes;
+    for (; atans % widest != 0; atans += lanes)
+        run.a[atans / lanes] = Lanes {};
+    vec::atanWide((const float*) run.a, (float*) run.a, atans, width);
 
-// Sample i's smoothing over its four steps, DC blocking and mix with the clean signal.
-inline void ValveBank::smoothStep(const Run& run, int i, PairedChains& chains) const
-{
-    Lanes s1 = chains.s1, s2 = chains.s2, acc {};
-    for (int pair = 0; pair < 2; ++pair)
+    Lanes s1 = stage1, s2 = stage2, dc = dcState;
+    for (int i = 0; i < n; ++i)
     {
-        const int k = i * 2 + pair;
-        const Lanes t = (1.0f - 0.12f * run.v[k]) * run.a[k];
-        for (const Lanes step : { lowHalf(t), highHalf(t) })
+        Lanes acc {};
+        for (int pair = 0; pair < 2; ++pair)
         {
-            s1 += (step - s1) * 0.42f;
-            s2 += (s1 - s2) * 0.45f;
-            acc += 0.25f * s2;
+            const int k = i * 2 + pair;
+            const Lanes t = (1.0f - 0.12f * run.v[k]) * run.a[k];
+            for (const Lanes step : { lowHalf(t), highHalf(t) })
+            {
+                s1 += (step - s1) * 0.42f;
+                s2 += (s1 - s2) * 0.45f;
+                acc += 0.25f * s2;
+            }
         }
+        const Lanes d = dc + (acc - dc) * 45.0f / sampleRate;
+        const Lanes tube = acc - d;
+        const Lanes in = run.in[i];
+        run.out[i] = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
+        dc = d;
     }
-    const Lanes d = chains.dc + (acc - chains.dc) * 45.0f / sampleRate;
-    const Lanes tube = acc - d;
-    const Lanes in = run.in[i];
-    run.out[i] = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
-    chains.s1 = s1;
-    chains.s2 = s2;
-    chains.dc = d;
+
+    envelope = e;
+    lastInput = last;
+    stage1 = s1;
+    stage2 = s2;
+    dcState = dc;
 }
 
 } // namespace soldra

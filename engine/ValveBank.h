@@ -112,14 +112,6 @@ private:
     // The same while paired: lanes 0 and 1 of every set hold the two channels, and the work
     // that does not wait on the previous step runs two steps to a set of lanes.
     void processPaired(const Run& run, int n, vec::LaneWidth width);
-    // The paired valves' states as processPaired carries them from sample to sample.
-    struct PairedChains
-    {
-        vec::Lanes e, last, s1, s2, dc;
-    };
-    void envelopeStep(const Run& run, int i, PairedChains& chains) const;
-    void shapeStretch(const Run& run, int from, int to, vec::LaneWidth width);
-    void smoothStep(const Run& run, int i, PairedChains& chains) const;
 
     vec::Lanes envelope {}, lastInput {}, stage1 {}, stage2 {}, dcState {};
     vec::LaneInts active { -1, -1, -1, -1 };
