@@ -34,11 +34,14 @@ public:
     {
         float d[2] = { lines[0]->delaySamples, lines[1]->delaySamples };
         const float rate[2] = { lines[0]->glideRate, lines[1]->glideRate };
+        // Only a line's first sample finds no delay: from then on it lies between positive
+        // targets. Asked here, not in the loop, the question stays off the chains.
+        for (int c = 0; c < 2; ++c)
+            if (d[c] == 0.0f)
+                d[c] = targets[c][0];
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < 2; ++c)
             {
-                if (d[c] == 0.0f)
-                    d[c] = targets[c][i];
                 d[c] += (targets[c][i] - d[c]) * rate[c];
                 each(i, c, d[c]);
             }
