@@ -113,7 +113,6 @@ public:
 
     float value() const { return modValue; } // the left channel's, for the scope
     float phase() const { return lfoPhase; }
-    float fast() const { return fastPhase; }
     float randomNow() const { return randomValue; }
     int sample() const { return at; } // the chunk's sample clockStep is at
     // The fast oscillator's phase at each sample of the chunk (whole passes of the widest
