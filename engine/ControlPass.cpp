@@ -26,7 +26,7 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     // The modulation's clocks and sines at the rate knob's glide, a chunk ahead.
     float modFreq[chunkSize];
     in.glide.ahead(in.params.modFreq, in.values.modFreq, n, modFreq);
-    modulation.clockChunk(modFreq, n, width);
+    modulation.clockChunk(modFreq, n, in.glide.settled(), width);
 
     // Stage by stage over the chunk: each value follows from earlier stages' rows only.
     const ChunkParams params = glideChunk(n, in);

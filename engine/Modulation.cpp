@@ -47,16 +47,18 @@ void Modulation::startBlock(const BlockValues& values, int mode, float bpm, bool
         block.offsets[k] = values[slot::offset1 + k];
 }
 
-void Modulation::clockChunk(const float* modFreq, int n, vec::LaneWidth width)
+void Modulation::clockChunk(const float* modFreq, int n, bool rateHolds, vec::LaneWidth width)
 {
-    // Each sample's LFO step: the rate's memo holds while the rate knob has settled.
+    // Each sample's LFO step, the one of the first sample for all while the rate holds.
     float steps[chunkSize];
-    for (int i = 0; i < n; ++i)
+    const int rates = rateHolds || block.sync != 0.0f ? 1 : n;
+    for (int i = 0; i < rates; ++i)
         steps[i] = block.sync != 0.0f
                        ? syncRate(block.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
                        : 0.1f * freeRate(modFreq[i], [](float x) { return std::pow(300.0f, x); });
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < rates; ++i)
         steps[i] = std::clamp(steps[i], 0.1f, 30.0f) / sampleRate;
+    std::fill(steps + rates, steps + n, steps[0]);
 
     // The fast oscillator's phase stays in [0, 1): below a whole turn per sample (all but
     // absurdly low sample rates) it wraps at most once, where x - 1 is exactly frac(x).

@@ -59,10 +59,11 @@ public:
 
     static constexpr int chunkSize = 64; // the most samples clockChunk looks ahead
 
-    // The clocks of the next n samples at the gliding LFO rate knob's values modFreq[0..n):
-    // the LFO's and the fast oscillator's phases, and the sines the LFO and the dual or
-    // drift source take of them, all n through the vector sine of lane width `width`.
-    void clockChunk(const float* modFreq, int n, vec::LaneWidth width);
+    // The clocks of the next n samples at the gliding LFO rate knob's values modFreq[0..n)
+    // (all the same while rateHolds): the LFO's and the fast oscillator's phases, and the
+    // sines the LFO and the dual or drift source take of them, all n through the vector
+    // sine of lane width `width`.
+    void clockChunk(const float* modFreq, int n, bool rateHolds, vec::LaneWidth width);
     // Moves on to sample i of that chunk: its clocks, and a random step at each of the
     // LFO's wraps.
     void clockStep(int i, RandomSequence& random);
