@@ -33,11 +33,8 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     drawChunk(n, in.values.imperfection);
 
     float amount[chunkSize];
-    for (int i = 0; i < n; ++i)
-    {
-        amount[i] = params[i].amount;
-        chunk.depth[i] = params[i].cvLevel;
-    }
+    params.row(n, &ParamSnapshot::amount, amount);
+    params.row(n, &ParamSnapshot::cvLevel, chunk.depth);
     for (int c = 0; c < 2; ++c)
         modulation.channelChunk(c, n, cv, amount, chunk.depth, chunk.modulation[c]);
 
@@ -91,8 +88,10 @@ void ControlPass::baseDelays(int n, const ChunkParams& params, const ControlInpu
         std::fill(ms, ms + n, synced);
         return;
     }
-    for (int i = 0; i < n; ++i)
+    const int count = params.gliding() ? n : 1; // while settled, the first sample's for all
+    for (int i = 0; i < count; ++i)
         ms[i] = 0.15f + block.spanMs * delayCurve(params[i].delayTime, [](float t) { return std::pow(t, 1.35f); });
+    std::fill(ms + count, ms + n, ms[0]);
 }
 
 // The line's control follows from the modulation alone: the delay glides toward the

@@ -15,6 +15,8 @@
 #include "ValveBank.h"
 #include "VectorMath.h"
 
+#include <algorithm>
+
 namespace soldra
 {
 // One sample's control, as the audio pass reads it.
@@ -105,6 +107,15 @@ private:
         int stride; // 0 while settled
         const ParamSnapshot& operator[](int i) const { return first[i * stride]; }
         bool gliding() const { return stride != 0; }
+        // One parameter's values over n samples.
+        void row(int n, float ParamSnapshot::*parameter, float* values) const
+        {
+            if (! gliding())
+                std::fill(values, values + n, first->*parameter);
+            else
+                for (int i = 0; i < n; ++i)
+                    values[i] = first[i].*parameter;
+        }
     };
     // The parameters' glide over the chunk's n samples.
     ChunkParams glideChunk(int n, const ControlInputs& in);
