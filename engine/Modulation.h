@@ -127,7 +127,9 @@ private:
     // Channel c's modulation values of samples [from, from + count) of the chunk, "CV In"
     // at cv[0..count), into v.
     void values(int c, int from, int count, const float* cv, float* v) const;
+    // The delay's swing in ms per unit of modulation and depth, by voicing.
     float depthScale() const { return block.mode == 1 ? 3.0f : block.mode == 2 ? 4.0f : 1.2f; }
+    // The routed offset of a modulation a (value times amount): the time's in ms.
     float routedOffset(float a) const { return block.target == time ? a * block.maxMs : a; }
 
     static constexpr float noOffsets[chunkSize] = {};
