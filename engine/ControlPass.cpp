@@ -1,6 +1,9 @@
-// The control pass sample by sample: parameter glide, the modulation's clocks and routing,
-// valve drive, feedback gain, colour, the base delay, the line's delay glide and clock,
-// and the ensemble's tap delays (the chunked form of those lives in Modulation.cpp).
+// The control pass stage by stage, each stage over the whole chunk in a short loop of its
+// own: parameter glide, the random draws, the modulation's clocks and routing, the base
+// delay, the line's delay glide and clock, valve drive, feedback gain, colour, and the
+// ensemble's tap delays (the chunked form of those lives in Modulation.cpp). Every value
+// comes from the same expressions as one sample at a time would give it, and the random
+// draws keep their order, so the stages change no bit of the control.
 
 #include "ControlPass.h"
 #include "VectorMath.h"
@@ -23,118 +26,215 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     // The modulation's clocks and sines at the rate knob's glide, a chunk ahead.
     float modFreq[chunkSize];
     in.glide.ahead(in.params.modFreq, in.values.modFreq, n, modFreq);
-    modulation.clockChunk(modFreq, n, width);
+    modulation.clockChunk(modFreq, n, in.glide.settled(), width);
+
+    // Stage by stage over the chunk: each value follows from earlier stages' rows only.
+    const ChunkParams params = glideChunk(n, in);
+    drawChunk(n, in.values.imperfection);
+
+    float amount[chunkSize];
+    params.row(n, &ParamSnapshot::amount, amount);
+    params.row(n, &ParamSnapshot::cvLevel, chunk.depth);
+    for (int c = 0; c < 2; ++c)
+        modulation.channelChunk(c, n, cv, amount, chunk.depth, chunk.modulation[c]);
+
+    float base[chunkSize];
+    baseDelays(n, params, in, base);
+    baseMs = base[n - 1];
+    lineChunk(n, base, in);
+    driveChunk(n, params, in);
+    mixChunk(n, params);
 
     // Whether the ensemble's taps are worked out for the whole chunk follows from the
-    // block's switches alone: decided once, before the samples.
-    const bool deferTaps = in.block.mode == 2 && tapsDeferred(in.stagedAudioAllowed);
-    float shortestDelay = 1e30f;
-    for (int i = 0; i < n; ++i)
-    {
-        if (in.glide.step(in.params, in.values))
-            unmodulated[0].valid = unmodulated[1].valid = false;
-        modulation.clockStep(i, random);
-        baseMs = baseDelayMs(in);
-        shortestDelay = std::min(shortestDelay, controlStep(cv[i], in, deferTaps, chunk.control[i]));
-    }
-    byTap = deferTaps;
+    // block's switches alone.
+    byTap = in.block.mode == 2 && tapsDeferred(in.stagedAudioAllowed);
     if (byTap)
         deferredTapDelays(n);
-    return shortestDelay;
+    else if (in.block.mode == 2)
+        tapDelaysPerSample(n, params);
+    return shortestDelay(n, params, in.block.mode);
 }
 
-// The control of a sample in the order of its random draws: the LFO's (clockStep, before
-// this) and then one clock-noise draw per channel, left first.
-float ControlPass::controlStep(float cv, const ControlInputs& in, bool deferTaps, SampleControl& s)
+ControlPass::ChunkParams ControlPass::glideChunk(int n, const ControlInputs& in)
 {
-    const ParamSnapshot& params = in.params;
-    ChannelModulation mods[2];
-    for (int c = 0; c < 2; ++c)
-        mods[c] = channelModulation(params, c, cv);
-    s.modValue = modulation.value();
-
-    for (int c = 0; c < 2; ++c)
+    if (in.glide.settled())
+        return { &in.params, 0 };
+    for (int i = 0; i < n; ++i)
     {
-        const ChannelModulation& m = mods[c];
-        const bool offsetsAtRest = m.driveOffset == 0.0f && m.feedbackOffset == 0.0f && m.colourOffset == 0.0f;
-        UnmodulatedControl& held = unmodulated[c];
-        if (! offsetsAtRest || ! held.valid)
-        {
-            const ValveDrive drive = ValveDrive::from(params.overdrive, m.driveOffset, params.bias);
-            held.g = drive.g;
-            held.h = drive.h;
-            held.b0 = drive.b0;
-            held.feedbackGain = feedbackAmount(params, in.values, in.block, m.feedbackOffset, drive);
-            held.colour = colourCoefficient(params, m.colourOffset, c);
-            held.valid = offsetsAtRest;
-        }
-        s.g[c] = held.g;
-        s.h[c] = held.h;
-        s.b0[c] = held.b0;
-        s.feedbackGain[c] = held.feedbackGain;
-        s.colour[c] = held.colour;
-        s.mixOffset[c] = m.mix;
+        in.glide.step(in.params, in.values);
+        chunk.params[i] = in.params;
     }
-    lineControl(mods, in, s);
-
-    s.valve = ValveMix { params.warmth, params.trim, params.tubeMix };
-    s.width = params.width;
-    s.dryWet = params.dryWet;
-    s.output = params.output;
-
-    const float shortest = std::min(s.delay[0], s.delay[1]);
-    if (in.block.mode != 2)
-        return shortest;
-
-    if (deferTaps)
-    {
-        s.lfoPhase[0] = mods[0].p;
-        s.lfoPhase[1] = mods[1].p;
-        s.fastPhase = modulation.fast();
-        s.cvLevel = params.cvLevel;
-    }
-    else
-    {
-        float swing[2][ensemble::taps];
-        modulation.tapSwings(mods, swing, width);
-        for (int c = 0; c < 2; ++c)
-            for (int half = 0; half < 2; ++half)
-                s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half, params);
-    }
-    return shortest - ensemble::reachBelowDelay(params.cvLevel, sampleRate);
+    return { chunk.params, 1 };
 }
 
-float ControlPass::baseDelayMs(const ControlInputs& in)
+void ControlPass::drawChunk(int n, float imperfection)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        modulation.clockStep(i, random);
+        // Clock noise; it fades out on quiet signals (LineClock::sample).
+        for (int c = 0; c < 2; ++c)
+            chunk.control[i].noise[c] = random.next() * imperfection * 0.0002f;
+    }
+}
+
+void ControlPass::baseDelays(int n, const ChunkParams& params, const ControlInputs& in, float* ms)
 {
     const BlockSwitches& block = in.block;
-    if (in.values.syncTime == 0.0f)
-        return 0.15f + block.spanMs * delayCurve(in.params.delayTime, [](float t) { return std::pow(t, 1.35f); });
-    const float ms = 60000.0f / block.bpm * std::exp2(in.values.syncTime - 7.0f);
-    return std::clamp(ms, 0.15f, block.maxMs);
+    if (in.values.syncTime != 0.0f)
+    {
+        const float synced =
+            std::clamp(60000.0f / block.bpm * std::exp2(in.values.syncTime - 7.0f), 0.15f, block.maxMs);
+        std::fill(ms, ms + n, synced);
+        return;
+    }
+    const int count = params.gliding() ? n : 1; // while settled, the first sample's for all
+    for (int i = 0; i < count; ++i)
+        ms[i] = 0.15f + block.spanMs * delayCurve(params[i].delayTime, [](float t) { return std::pow(t, 1.35f); });
+    std::fill(ms + count, ms + n, ms[0]);
 }
 
-// The line's control follows from the modulation alone: the clock noise draws (one per
-// channel, left first), the delay glides and the clocks the delays set.
-void ControlPass::lineControl(const ChannelModulation mods[2], const ControlInputs& in, SampleControl& s)
+// The line's control follows from the modulation alone: the delay glides toward the
+// modulated delay and never jumps; its clock follows.
+void ControlPass::lineChunk(int n, const float* baseMs, const ControlInputs& in)
 {
+    alignas(64) float target[2][chunkSize];
     for (int c = 0; c < 2; ++c)
     {
-        const ChannelModulation& mod = mods[c];
-        const float ms = std::clamp(baseMs + mod.timeOffsetMs + mod.depthMs, 0.15f, in.block.maxMs);
-        const float target = ms * 0.001f * sampleRate;
-
-        // Clock noise; it fades out on quiet signals (LineClock::sample).
-        s.noise[c] = random.next() * in.values.imperfection * 0.0002f;
-
-        // The delay glides and never jumps; its clock follows.
-        s.delay[c] = in.lines[c]->glideDelay(target);
+        const Modulation::Rows& mod = chunk.modulation[c];
+        const float* timeOffsetMs = modulation.offsets(Modulation::time, mod);
+        for (int i = 0; i < n; ++i)
+        {
+            const float ms = std::clamp(baseMs[i] + timeOffsetMs[i] + mod.depthMs[i], 0.15f, in.block.maxMs);
+            target[c][i] = ms * 0.001f * sampleRate;
+        }
     }
+    const float* const targets[2] = { target[0], target[1] };
     for (int c = 0; c < 2; ++c)
-    {
-        const LineClock::Clock clock = in.lines[c]->clock(in.block.stagesRate);
+        in.lines[c]->startClocks(in.block.stagesRate);
+    LineClock::glideDelays(in.lines, targets, n, [this, &in](int i, int c, float delay) {
+        chunk.delay[c][i] = delay;
+        SampleControl& s = chunk.control[i];
+        s.delay[c] = delay;
+        const LineClock::Clock clock = in.lines[c]->clock(delay);
         s.clockA[c] = clock.a;
         s.clockStep[c] = clock.step;
+    });
+}
+
+void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInputs& in)
+{
+    const Modulation::Target target = modulation.target();
+    const bool offsetsAtRest =
+        target != Modulation::drive && target != Modulation::feedback && target != Modulation::colour;
+    if (offsetsAtRest && ! params.gliding())
+    {
+        // The same values for the whole chunk.
+        for (int c = 0; c < 2; ++c)
+            if (! unmodulated[c].valid)
+                hold(unmodulated[c], params[0], 0.0f, 0.0f, 0.0f, c, in);
+        const UnmodulatedControl left = unmodulated[0], right = unmodulated[1];
+        for (int i = 0; i < n; ++i)
+        {
+            SampleControl& s = chunk.control[i];
+            s.feedbackGain[0] = left.feedbackGain;
+            s.feedbackGain[1] = right.feedbackGain;
+            s.g[0] = left.g;
+            s.g[1] = right.g;
+            s.h[0] = left.h;
+            s.h[1] = right.h;
+            s.b0[0] = left.b0;
+            s.b0[1] = right.b0;
+            s.colour[0] = left.colour;
+            s.colour[1] = right.colour;
+        }
+        return;
     }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const Modulation::Rows& mod = chunk.modulation[c];
+        const float* driveOffset = modulation.offsets(Modulation::drive, mod);
+        const float* feedbackOffset = modulation.offsets(Modulation::feedback, mod);
+        const float* colourOffset = modulation.offsets(Modulation::colour, mod);
+        UnmodulatedControl held = unmodulated[c]; // in registers across the loop's stores
+        for (int i = 0; i < n; ++i)
+        {
+            const bool atRest = driveOffset[i] == 0.0f && feedbackOffset[i] == 0.0f && colourOffset[i] == 0.0f;
+            if (! atRest || ! held.valid || params.gliding())
+                hold(held, params[i], driveOffset[i], feedbackOffset[i], colourOffset[i], c, in);
+            held.valid = atRest;
+            SampleControl& s = chunk.control[i];
+            s.g[c] = held.g;
+            s.h[c] = held.h;
+            s.b0[c] = held.b0;
+            s.feedbackGain[c] = held.feedbackGain;
+            s.colour[c] = held.colour;
+        }
+        unmodulated[c] = held;
+    }
+}
+
+void ControlPass::hold(UnmodulatedControl& held, const ParamSnapshot& params, float driveOffset, float feedbackOffset,
+                       float colourOffset, int c, const ControlInputs& in)
+{
+    const ValveDrive drive = ValveDrive::from(params.overdrive, driveOffset, params.bias);
+    held.g = drive.g;
+    held.h = drive.h;
+    held.b0 = drive.b0;
+    held.feedbackGain = feedbackAmount(params, in.values, in.block, feedbackOffset, drive);
+    held.colour = colourCoefficient(params, colourOffset, c);
+    held.valid = true;
+}
+
+void ControlPass::mixChunk(int n, const ChunkParams& params)
+{
+    const float* mixOffset[2] = { modulation.offsets(Modulation::mix, chunk.modulation[0]),
+                                  modulation.offsets(Modulation::mix, chunk.modulation[1]) };
+    for (int i = 0; i < n; ++i)
+    {
+        const ParamSnapshot& p = params[i];
+        SampleControl& s = chunk.control[i];
+        s.mixOffset[0] = mixOffset[0][i];
+        s.mixOffset[1] = mixOffset[1][i];
+        s.valve = ValveMix { p.warmth, p.trim, p.tubeMix };
+        s.width = p.width;
+        s.dryWet = p.dryWet;
+        s.output = p.output;
+        s.modValue = chunk.modulation[0].v[i];
+    }
+}
+
+void ControlPass::tapDelaysPerSample(int n, const ChunkParams& params)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        ChannelModulation mods[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            mods[c].v = chunk.modulation[c].v[i];
+            mods[c].p = chunk.modulation[c].p[i];
+        }
+        float swing[2][ensemble::taps];
+        modulation.tapSwings(i, mods, swing, width);
+        SampleControl& s = chunk.control[i];
+        for (int c = 0; c < 2; ++c)
+            for (int half = 0; half < 2; ++half)
+                s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half, params[i]);
+    }
+}
+
+float ControlPass::shortestDelay(int n, const ChunkParams& params, int mode) const
+{
+    float shortest = 1e30f;
+    for (int i = 0; i < n; ++i)
+    {
+        float d = std::min(chunk.delay[0][i], chunk.delay[1][i]);
+        if (mode == 2) // the taps swing below the channel's delay
+            d = d - ensemble::reachBelowDelay(params[i].cvLevel, sampleRate);
+        shortest = std::min(shortest, d);
+    }
+    return shortest;
 }
 
 // Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing,

@@ -15,6 +15,8 @@
 #include "ValveBank.h"
 #include "VectorMath.h"
 
+#include <algorithm>
+
 namespace soldra
 {
 // One sample's control, as the audio pass reads it.
@@ -26,9 +28,8 @@ struct SampleControl
     float mixOffset[2];
     float noise[2]; // clock noise before it fades on quiet signals
     float clockA[2], clockStep[2];
-    float delay[2];                        // the line's delay in samples
-    vec::Lanes tapDelays[2][2];            // ensemble: the six taps' delays (lanes 6 and 7 spare)
-    float lfoPhase[2], fastPhase, cvLevel; // what the ensemble's sine taps start from
+    float delay[2];             // the line's delay in samples
+    vec::Lanes tapDelays[2][2]; // ensemble: the six taps' delays (lanes 6 and 7 spare)
     ValveMix valve;
     float width, dryWet, output;
     float modValue;
@@ -62,8 +63,8 @@ public:
     // At a block's start, once its switches are set.
     void startBlock(const BlockValues& values, const BlockSwitches& block);
 
-    // The control of a chunk's n samples, sample by sample in the order of their random
-    // draws, with "CV In" at cv; returns a delay no tap of the chunk reads below.
+    // The control of a chunk's n samples (n >= 1), with "CV In" at cv; returns a delay no
+    // tap of the chunk reads below.
     float run(int n, const float* cv, const ControlInputs& in);
 
     // The control of the current chunk's samples.
@@ -97,12 +98,45 @@ public:
     float tapModulation(int k, const ChannelModulation& mod) const;
 
 private:
-    // The control of one sample; returns a delay no tap of the sample reads below. With
-    // deferTaps the ensemble's tap delays are left to deferredTapDelays.
-    float controlStep(float cv, const ControlInputs& in, bool deferTaps, SampleControl& s);
-    float baseDelayMs(const ControlInputs& in);
-    // The line's control for one sample: clock noise draws, delay glide and clock.
-    void lineControl(const ChannelModulation mods[2], const ControlInputs& in, SampleControl& s);
+    struct UnmodulatedControl;
+    // The parameters of each sample of the chunk: while the glide has settled, the one
+    // snapshot for them all.
+    struct ChunkParams
+    {
+        const ParamSnapshot* first;
+        int stride; // 0 while settled
+        const ParamSnapshot& operator[](int i) const { return first[i * stride]; }
+        bool gliding() const { return stride != 0; }
+        // One parameter's values over n samples.
+        void row(int n, float ParamSnapshot::*parameter, float* values) const
+        {
+            if (! gliding())
+                std::fill(values, values + n, first->*parameter);
+            else
+                for (int i = 0; i < n; ++i)
+                    values[i] = first[i].*parameter;
+        }
+    };
+    // The parameters' glide over the chunk's n samples.
+    ChunkParams glideChunk(int n, const ControlInputs& in);
+    // The random draws of the chunk, in their order: at each sample the LFO's (at its
+    // wraps), then one clock-noise draw per channel, left first.
+    void drawChunk(int n, float imperfection);
+    // Each sample's delay before modulation.
+    void baseDelays(int n, const ChunkParams& params, const ControlInputs& in, float* ms);
+    // The line's control: the delay glides toward the modulated delay and sets the clock.
+    void lineChunk(int n, const float* baseMs, const ControlInputs& in);
+    // The valve's drive, the feedback gain and the colour of each sample.
+    void driveChunk(int n, const ChunkParams& params, const ControlInputs& in);
+    // Channel c's drive, feedback gain and colour at these parameters and offsets.
+    void hold(UnmodulatedControl& held, const ParamSnapshot& params, float driveOffset, float feedbackOffset,
+              float colourOffset, int c, const ControlInputs& in);
+    // What the audio pass takes of the parameters as they are: valve mix, width, levels.
+    void mixChunk(int n, const ChunkParams& params);
+    // Ensemble taps sample by sample (CV, the other shapes, or no staged audio).
+    void tapDelaysPerSample(int n, const ChunkParams& params);
+    // The shortest delay any tap of the chunk reads.
+    float shortestDelay(int n, const ChunkParams& params, int mode) const;
     // The ensemble's six tap delays above the channel delay (Modulation::tapSwings).
     vec::Lanes tapDelays(float delay, const float* tapSwing, int half, const ParamSnapshot& params) const;
     // The ensemble with the sine and no CV, in a chunk that may run stage by stage: the
@@ -128,10 +162,15 @@ private:
         float g = 0.0f, h = 0.0f, b0 = 0.0f, feedbackGain = 0.0f, colour = 0.0f;
     } unmodulated[2];
 
+    // The chunk's control: each sample's, and the rows the stages work it out by (each
+    // whole passes of the widest vector, the padding finite).
     struct Chunk
     {
         SampleControl control[chunkSize];
         alignas(64) float tapDelays[2][ensemble::taps][chunkSize]; // tap by tap
+        ParamSnapshot params[chunkSize];                           // while gliding
+        Modulation::Rows modulation[2];
+        alignas(64) float depth[chunkSize] = {}, delay[2][chunkSize] = {};
     } chunk;
     bool byTap = false; // the tap delays are in chunk.tapDelays, else in the samples' control
 };

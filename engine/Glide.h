@@ -87,7 +87,8 @@ public:
         }
     }
 
-    bool ready() const { return isReady; } // has started from a block's values
+    bool ready() const { return isReady; }     // has started from a block's values
+    bool settled() const { return isSettled; } // no step moves a parameter any more
 
 private:
     float rate = 100.0f / 48000.0f;

@@ -47,29 +47,41 @@ void Modulation::startBlock(const BlockValues& values, int mode, float bpm, bool
         block.offsets[k] = values[slot::offset1 + k];
 }
 
-void Modulation::clockChunk(const float* modFreq, int n, vec::LaneWidth width)
+void Modulation::clockChunk(const float* modFreq, int n, bool rateHolds, vec::LaneWidth width)
 {
-    float phase = lfoPhase, fast = fastPhase;
-    for (int i = 0; i < n; ++i)
-    {
-        float rate = block.sync != 0.0f
-                         ? syncRate(block.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
-                         : 0.1f * freeRate(modFreq[i], [](float x) { return std::pow(300.0f, x); });
-        rate = std::clamp(rate, 0.1f, 30.0f);
+    // Each sample's LFO step, the one of the first sample for all while the rate holds.
+    float steps[chunkSize];
+    const int rates = rateHolds || block.sync != 0.0f ? 1 : n;
+    for (int i = 0; i < rates; ++i)
+        steps[i] = block.sync != 0.0f
+                       ? syncRate(block.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
+                       : 0.1f * freeRate(modFreq[i], [](float x) { return std::pow(300.0f, x); });
+    for (int i = 0; i < rates; ++i)
+        steps[i] = std::clamp(steps[i], 0.1f, 30.0f) / sampleRate;
+    std::fill(steps + rates, steps + n, steps[0]);
 
-        phase += rate / sampleRate;
-        ahead.wraps[i] = phase >= 1.0f;
-        if (ahead.wraps[i])
-            phase -= 1.0f;
-        ahead.lfoPhase[i] = phase;
-    }
     // The fast oscillator's phase stays in [0, 1): below a whole turn per sample (all but
     // absurdly low sample rates) it wraps at most once, where x - 1 is exactly frac(x).
-    const float step = block.fastStep;
+    // Both phases' chains of dependent steps share the loop, so they overlap; the wraps
+    // are rare enough to branch on, which keeps them off the chains.
+    float phase = lfoPhase, fast = fastPhase;
+    const float fastStep = block.fastStep;
+    const bool wholeTurns = fastStep >= 1.0f;
     for (int i = 0; i < n; ++i)
     {
-        const float next = fast + step;
-        fast = step >= 1.0f ? frac(next) : next >= 1.0f ? next - 1.0f : next;
+        phase += steps[i];
+        const bool wraps = phase >= 1.0f;
+        ahead.wraps[i] = wraps;
+        if (__builtin_expect(wraps, false))
+            phase -= 1.0f;
+        ahead.lfoPhase[i] = phase;
+
+        const float next = fast + fastStep;
+        fast = next;
+        if (__builtin_expect(wholeTurns, false))
+            fast = frac(next);
+        else if (__builtin_expect(next >= 1.0f, false))
+            fast = next - 1.0f;
         ahead.fastPhase[i] = fast;
     }
 
@@ -122,6 +134,8 @@ void Modulation::clockStep(int i, RandomSequence& random)
         randomBefore = randomValue;
         randomValue = random.next();
     }
+    ahead.randomBefore[i] = randomBefore;
+    ahead.randomNow[i] = randomValue;
 }
 
 float Modulation::lfoShape(int index, float x, float randomPrev, float randomNow)
@@ -137,51 +151,85 @@ float Modulation::lfoShape(int index, float x, float randomPrev, float randomNow
     }
 }
 
+void Modulation::values(int c, int from, int count, const float* cv, float* v) const
+{
+    if (block.cvActive)
+    {
+        for (int j = 0; j < count; ++j)
+            v[j] = std::clamp(cv[j], -1.0f, 1.0f);
+        return;
+    }
+    if (sineShape())
+        std::copy(ahead.sines + ahead.lfoRow[c] + from, ahead.sines + ahead.lfoRow[c] + from + count, v);
+    else
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = from + j;
+            v[j] = lfoShape(block.shape, frac(phaseAt(c, i)), ahead.randomBefore[i], ahead.randomNow[i]);
+        }
+    const float* source = ahead.sines + ahead.sourceRow + from;
+    switch (block.cvSource)
+    {
+        case 0: // dual
+            for (int j = 0; j < count; ++j)
+                v[j] = 0.8f * v[j] + 0.2f * source[j];
+            break;
+        case 2: // drift
+            for (int j = 0; j < count; ++j)
+                v[j] = 0.7f * v[j] + 0.3f * source[j];
+            break;
+        case 3: // S & H
+            std::copy(ahead.randomNow + from, ahead.randomNow + from + count, v);
+            break;
+        default: break; // internal
+    }
+}
+
 ChannelModulation Modulation::channel(int c, float cv, float amount, float depth)
 {
     ChannelModulation m;
-    m.p = block.phase + lfoPhase + (float) c * block.stereo;
-    float v = 0.0f;
-    if (block.cvActive)
-        v = std::clamp(cv, -1.0f, 1.0f);
-    else
-    {
-        v = sineShape() ? ahead.sines[ahead.lfoRow[c] + at]
-                        : lfoShape(block.shape, frac(m.p), randomBefore, randomValue);
-        const float source = ahead.sines[ahead.sourceRow + at];
-        switch (block.cvSource)
-        {
-            case 0: v = 0.8f * v + 0.2f * source; break; // dual
-            case 2: v = 0.7f * v + 0.3f * source; break; // drift
-            case 3: v = randomValue; break;              // S & H
-            default: break;                              // internal
-        }
-    }
-
+    m.p = phaseAt(c, at);
+    float v;
+    values(c, at, 1, &cv, &v);
     if (c == 0)
         modValue = v;
     m.v = v;
 
-    const float a = v * amount;
+    const float a = routedOffset(v * amount);
     switch (block.target)
     {
-        case 1: m.feedbackOffset = a; break;
-        case 2: m.colourOffset = a; break;
-        case 3: m.driveOffset = a; break;
-        case 4: m.timeOffsetMs = a * block.maxMs; break;
-        case 5: m.mix = a; break;
+        case feedback: m.feedbackOffset = a; break;
+        case colour: m.colourOffset = a; break;
+        case drive: m.driveOffset = a; break;
+        case time: m.timeOffsetMs = a; break;
+        case mix: m.mix = a; break;
         default: break;
     }
-
-    const float k = block.mode == 1 ? 3.0f : block.mode == 2 ? 4.0f : 1.2f;
-    m.depthMs = k * v * depth;
+    m.depthMs = depthScale() * v * depth;
     return m;
+}
+
+// channel() for every sample of the chunk, each field a row.
+void Modulation::channelChunk(int c, int n, const float* cv, const float* amount, const float* depth, Rows& rows)
+{
+    values(c, 0, n, cv, rows.v);
+    const float k = depthScale();
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = rows.v[i];
+        rows.p[i] = phaseAt(c, i);
+        rows.offset[i] = routedOffset(v * amount[i]);
+        rows.depthMs[i] = k * v * depth[i];
+    }
+    if (c == 0)
+        modValue = rows.v[n - 1];
 }
 
 // Ensemble taps: each its own LFO phase plus a share of the fast oscillator, or the CV
 // itself for all six taps when "CV In" drives the modulation. The fast oscillator's six
 // phases are the same for both channels, so their sines are taken once.
-void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensemble::taps], vec::LaneWidth width) const
+void Modulation::tapSwings(int i, const ChannelModulation mods[2], float swing[2][ensemble::taps],
+                           vec::LaneWidth width) const
 {
     if (block.cvActive)
     {
@@ -214,7 +262,7 @@ void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensem
     alignas(64) float arguments[padded], sine[padded];
     for (int k = 0; k < ensemble::taps; ++k)
     {
-        arguments[fastAt + k] = twoPi * (fastPhase + offsets[k]);
+        arguments[fastAt + k] = twoPi * (ahead.fastPhase[i] + offsets[k]);
         for (int c = 0; c < 2; ++c)
             arguments[c * ensemble::taps + k] = sineWave ? twoPi * phases[c][k] : 0.0f;
     }
@@ -225,8 +273,9 @@ void Modulation::tapSwings(const ChannelModulation mods[2], float swing[2][ensem
         const float fast = ensemble::fastShare(sine[fastAt + k]);
         for (int c = 0; c < 2; ++c)
         {
-            const float shape = sineWave ? sine[c * ensemble::taps + k]
-                                         : lfoShape(block.shape, phases[c][k], randomBefore, randomValue);
+            const float shape = sineWave
+                                    ? sine[c * ensemble::taps + k]
+                                    : lfoShape(block.shape, phases[c][k], ahead.randomBefore[i], ahead.randomNow[i]);
             swing[c][k] = ensemble::swing(shape, fast);
         }
     }
@@ -241,25 +290,15 @@ bool ControlPass::tapsDeferred(bool stagedAudioAllowed) const
 // samples, into chunk.tapDelays: the same expressions for every value, so the same bits.
 void ControlPass::deferredTapDelays(int n)
 {
-    // The chunk's inputs side by side, so the arithmetic runs several samples at a time.
-    const SampleControl* control = chunk.control;
-    alignas(64) float lfo[2][chunkSize] = {}, fastPhases[chunkSize] = {}, levels[chunkSize] = {},
-                      delays[2][chunkSize] = {};
-    for (int i = 0; i < n; ++i)
-    {
-        lfo[0][i] = control[i].lfoPhase[0];
-        lfo[1][i] = control[i].lfoPhase[1];
-        fastPhases[i] = control[i].fastPhase;
-        levels[i] = control[i].cvLevel;
-        delays[0][i] = control[i].delay[0];
-        delays[1][i] = control[i].delay[1];
-    }
-
     float offsets[ensemble::taps];
     for (int k = 0; k < ensemble::taps; ++k)
         offsets[k] = modulation.tapOffset(k);
-    const ensemble::ChunkTapControl inputs { { lfo[0], lfo[1] },       fastPhases, levels,
-                                             { delays[0], delays[1] }, offsets,    sampleRate };
+    const ensemble::ChunkTapControl inputs { { chunk.modulation[0].p, chunk.modulation[1].p },
+                                             modulation.fastPhases(),
+                                             chunk.depth,
+                                             { chunk.delay[0], chunk.delay[1] },
+                                             offsets,
+                                             sampleRate };
     ensemble::chunkTapDelays(inputs, n, chunk.tapDelays, width);
 }
 
@@ -297,7 +336,7 @@ float ControlPass::tapModulation(int k, const ChannelModulation& mod) const
 {
     const ChannelModulation mods[2] = { mod, mod };
     float swing[2][ensemble::taps];
-    modulation.tapSwings(mods, swing, width);
+    modulation.tapSwings(modulation.sample(), mods, swing, width);
     return swing[0][k];
 }
 

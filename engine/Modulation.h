@@ -59,10 +59,11 @@ public:
 
     static constexpr int chunkSize = 64; // the most samples clockChunk looks ahead
 
-    // The clocks of the next n samples at the gliding LFO rate knob's values modFreq[0..n):
-    // the LFO's and the fast oscillator's phases, and the sines the LFO and the dual or
-    // drift source take of them, all n through the vector sine of lane width `width`.
-    void clockChunk(const float* modFreq, int n, vec::LaneWidth width);
+    // The clocks of the next n samples at the gliding LFO rate knob's values modFreq[0..n)
+    // (all the same while rateHolds): the LFO's and the fast oscillator's phases, and the
+    // sines the LFO and the dual or drift source take of them, all n through the vector
+    // sine of lane width `width`.
+    void clockChunk(const float* modFreq, int n, bool rateHolds, vec::LaneWidth width);
     // Moves on to sample i of that chunk: its clocks, and a random step at each of the
     // LFO's wraps.
     void clockStep(int i, RandomSequence& random);
@@ -71,13 +72,41 @@ public:
     // In" at cv when active.
     ChannelModulation channel(int c, float cv, float amount, float depth);
 
+    // What the modulation can be routed to (BlockValues::target).
+    enum Target
+    {
+        none,
+        feedback,
+        colour,
+        drive,
+        time,
+        mix
+    };
+
+    // One channel's modulation over the chunk, sample by sample, field by field as
+    // ChannelModulation holds them; the one offset a block routes to in offset.
+    struct Rows
+    {
+        float v[chunkSize] = {}, p[chunkSize] = {}, depthMs[chunkSize] = {};
+        float offset[chunkSize] = {};
+    };
+    // Channel c's modulation of the chunk's n samples, "CV In" at cv[i], at the gliding
+    // amount[i] and depth[i] (the last sample's v is the scope's value).
+    void channelChunk(int c, int n, const float* cv, const float* amount, const float* depth, Rows& rows);
+    Target target() const { return (Target) block.target; }
+    // The chunk's offsets of `target`: rows.offset where the block routes to it, else zeros.
+    const float* offsets(Target target, const Rows& rows) const
+    {
+        return block.target == target ? rows.offset : noOffsets;
+    }
+
     // Waveform `index` at phase x in [0, 1), between the random steps prev and now. (The
     // engine takes the sine, the default, a chunk at a time in clockChunk.)
     static float lfoShape(int index, float x, float randomPrev, float randomNow);
 
-    // The ensemble's six tap swings of both channels (EnsembleTaps.h), their sines through
-    // the vector sine of lane width `width`.
-    void tapSwings(const ChannelModulation mods[2], float swing[2][ensemble::taps], vec::LaneWidth width) const;
+    // The ensemble's six tap swings of both channels (EnsembleTaps.h) at sample i of the
+    // chunk, their sines through the vector sine of lane width `width`.
+    void tapSwings(int i, const ChannelModulation mods[2], float swing[2][ensemble::taps], vec::LaneWidth width) const;
     // With the sine and no CV the taps' phases, sines and swings depend on nothing but
     // each sample's LFO phases, so a whole chunk's can be worked out together.
     bool sineTapsOnly() const { return sineShape() && ! block.cvActive; }
@@ -85,11 +114,25 @@ public:
 
     float value() const { return modValue; } // the left channel's, for the scope
     float phase() const { return lfoPhase; }
-    float fast() const { return fastPhase; }
     float randomNow() const { return randomValue; }
+    int sample() const { return at; } // the chunk's sample clockStep is at
+    // The fast oscillator's phase at each sample of the chunk (whole passes of the widest
+    // vector, the padding finite).
+    const float* fastPhases() const { return ahead.fastPhase; }
 
 private:
     bool sineShape() const { return block.shape < 1 || block.shape > 5; }
+    // Channel c's unwrapped LFO phase at sample i of the chunk.
+    float phaseAt(int c, int i) const { return block.phase + ahead.lfoPhase[i] + (float) c * block.stereo; }
+    // Channel c's modulation values of samples [from, from + count) of the chunk, "CV In"
+    // at cv[0..count), into v.
+    void values(int c, int from, int count, const float* cv, float* v) const;
+    // The delay's swing in ms per unit of modulation and depth, by voicing.
+    float depthScale() const { return block.mode == 1 ? 3.0f : block.mode == 2 ? 4.0f : 1.2f; }
+    // The routed offset of a modulation a (value times amount): the time's in ms.
+    float routedOffset(float a) const { return block.target == time ? a * block.maxMs : a; }
+
+    static constexpr float noOffsets[chunkSize] = {};
 
     struct Block
     {
@@ -110,6 +153,7 @@ private:
     {
         float lfoPhase[chunkSize] = {}, fastPhase[chunkSize] = {};
         bool wraps[chunkSize] = {};
+        float randomBefore[chunkSize] = {}, randomNow[chunkSize] = {}; // after each sample's draw
         // Up to three rows of the chunk's length, whole passes of the widest vector form:
         // the sine shape of each channel (from lfoRow[c]), the dual source's fast or the
         // drift sine (from sourceRow).
