@@ -3,10 +3,13 @@
 // handful of atomics. One writer (the audio thread), any number of readers on the
 // message thread, no locks and no allocation.
 
+#include "VectorMath.h"
+
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace soldra
 {
@@ -35,23 +38,22 @@ struct ScopeRing
         writeIndex.store(0, std::memory_order_release);
     }
 
-    // Audio thread, once per sample.
-    void push(float v)
+    // Audio thread: the next n values, one column per decimation values.
+    void push(const float* values, int n)
     {
-        if (! std::isfinite(v))
-            v = 0.0f;
-        runMin = v < runMin ? v : runMin; // both finite: fmin and fmax without the calls
-        runMax = v > runMax ? v : runMax;
-        if (++count < decimation)
-            return;
-        const int index = writeIndex.load(std::memory_order_relaxed);
-        const uint32_t word = (uint32_t) (uint16_t) encode(runMin) | ((uint32_t) (uint16_t) encode(runMax) << 16);
-        slots[(size_t) ((uint32_t) index % size)].store(word, std::memory_order_relaxed);
-        writeIndex.store((int) ((uint32_t) index + 1u), std::memory_order_release);
-        count = 0;
-        runMin = 1.0f;
-        runMax = -1.0f;
+        while (n > 0)
+        {
+            const int take = n < decimation - count ? n : decimation - count;
+            fold(values, take);
+            values += take;
+            n -= take;
+            count += take;
+            if (count == decimation)
+                publish();
+        }
     }
+
+    void push(float v) { push(&v, 1); }
 
     static int16_t encode(float x)
     {
@@ -79,6 +81,54 @@ struct ScopeRing
             const uint32_t word = slots[(size_t) ((start + k) % size)].load(std::memory_order_relaxed);
             visit((int) k, Column { decode((uint16_t) (word & 0xffffu)), decode((uint16_t) (word >> 16)) });
         }
+    }
+
+private:
+    // n values into the column's minimum and maximum, four at a time where they can. The
+    // minimum and maximum do not hang on the order the values come in, save for which of
+    // two values that compare equal is kept (0 and -0, or 0 and a flushed denormal), and
+    // those encode alike.
+    void fold(const float* values, int n)
+    {
+        using vec::Lanes;
+        int i = 0;
+        if (n >= 4)
+        {
+            Lanes low = { runMin, runMin, runMin, runMin }, high = { runMax, runMax, runMax, runMax };
+            for (; i + 4 <= n; i += 4)
+            {
+                Lanes v;
+                std::memcpy(&v, values + i, sizeof v);
+                v = vec::select(vec::magnitude(v) <= 3.402823466e38f, v, Lanes {}); // std::isfinite
+                low = vec::select(v < low, v, low);
+                high = vec::select(v > high, v, high);
+            }
+            for (int k = 0; k < 4; ++k)
+                foldOne(low[k], high[k]);
+        }
+        for (; i < n; ++i)
+        {
+            const float v = std::isfinite(values[i]) ? values[i] : 0.0f;
+            foldOne(v, v);
+        }
+    }
+
+    void foldOne(float low, float high)
+    {
+        runMin = low < runMin ? low : runMin; // both finite: fmin and fmax without the calls
+        runMax = high > runMax ? high : runMax;
+    }
+
+    // The finished column to the ring, and a new one started.
+    void publish()
+    {
+        const int index = writeIndex.load(std::memory_order_relaxed);
+        const uint32_t word = (uint32_t) (uint16_t) encode(runMin) | ((uint32_t) (uint16_t) encode(runMax) << 16);
+        slots[(size_t) ((uint32_t) index % size)].store(word, std::memory_order_relaxed);
+        writeIndex.store((int) ((uint32_t) index + 1u), std::memory_order_release);
+        count = 0;
+        runMin = 1.0f;
+        runMax = -1.0f;
     }
 };
 

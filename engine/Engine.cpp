@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace soldra
@@ -11,7 +12,85 @@ namespace
 {
 bool isFiniteSample(float x) { return std::fabs(x) <= 3.402823466e38f; } // false for inf and NaN
 
-float sanitise(float x) { return isFiniteSample(x) ? x : 0.0f; }
+using vec::Lanes;
+
+// The input and the output are guarded, clamped and metered four samples to a vector,
+// each lane by the same comparisons as one sample alone. The four-sample steps are always
+// inlined, so every whole four moves as one vector, with no count to check.
+#define SOLDRA_INLINED __attribute__((always_inline))
+
+// Calls four(i, count) for samples [i, i + count) in fours, count below 4 only at the end.
+template <typename Four>
+SOLDRA_INLINED inline void inFours(int n, Four&& four)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        four(i, 4);
+    if (i < n)
+        four(i, n - i);
+}
+
+// count <= 4 floats from values (none from nullptr) and zeros after them.
+SOLDRA_INLINED inline Lanes loadFour(const float* values, int count)
+{
+    Lanes x = {};
+    if (values == nullptr)
+        return x;
+    if (count == 4)
+        std::memcpy(&x, values, sizeof x);
+    else
+        for (int k = 0; k < count; ++k)
+            x[k] = values[k];
+    return x;
+}
+
+SOLDRA_INLINED inline void storeFour(float* values, Lanes x, int count)
+{
+    if (count == 4)
+        std::memcpy(values, &x, sizeof x);
+    else
+        for (int k = 0; k < count; ++k)
+            values[k] = x[k];
+}
+
+// count <= 4 outputs as their left and right channels (zeros after them).
+SOLDRA_INLINED inline void loadOutputs(const StereoOut* outs, int count, Lanes& left, Lanes& right)
+{
+    static_assert(sizeof(StereoOut) == 2 * sizeof(float), "an output is a pair of floats");
+    float pairs[8] = {};
+    if (count == 4)
+        std::memcpy(pairs, outs, sizeof pairs);
+    else
+        for (int k = 0; k < count; ++k)
+            std::memcpy(pairs + 2 * k, outs + k, sizeof(StereoOut));
+    const Lanes first = loadFour(pairs, 4), second = loadFour(pairs + 4, 4);
+    left = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+    right = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+}
+
+Lanes splat(float x) { return Lanes { x, x, x, x }; }
+
+Lanes guarded(Lanes x) { return vec::select(vec::magnitude(x) <= 3.402823466e38f, x, Lanes {}); } // inf, NaN: 0
+
+Lanes clamped(Lanes x) // std::clamp(x, -8, 8)
+{
+    return vec::select(x < -8.0f, splat(-8.0f), vec::select(8.0f < x, splat(8.0f), x));
+}
+
+// The largest magnitude met, lane by lane as std::max. Any order gives the same bits:
+// magnitudes are never -0, and a NaN or a flushed denormal never beats what is held.
+struct Peak
+{
+    Lanes lanes = {};
+
+    void meet(Lanes x)
+    {
+        const Lanes m = vec::magnitude(x);
+        lanes = vec::select(lanes < m, m, lanes);
+    }
+
+    float largest() const { return std::max({ lanes[0], lanes[1], lanes[2], lanes[3] }); }
+};
 } // namespace
 
 void Engine::prepare(float newSampleRate)
@@ -147,51 +226,61 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
 
 void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed)
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const StereoOut out = outs[i];
-        const int at = start + i;
-        float written;
+    float shown[chunkSize]; // the audio scope shows output channel 0
+    Peak peaks[2];
+    const auto writeFour = [&](int i, int count) SOLDRA_INLINED {
+        Lanes l, r;
+        loadOutputs(outs + i, count, l, r);
+        Lanes written = l;
         if (io.numOutputChannels == 1)
         {
-            written = (out.left + out.right) * 0.5f;
-            io.output[0][at] = written;
-            outPeak[0] = std::max(outPeak[0], std::fabs(written));
+            written = (l + r) * 0.5f;
+            storeFour(io.output[0] + start + i, written, count);
+            peaks[0].meet(written);
         }
-        else
+        else if (io.numOutputChannels >= 2)
         {
-            written = out.left;
-            if (io.numOutputChannels >= 2)
-            {
-                io.output[0][at] = out.left;
-                io.output[1][at] = out.right;
-                outPeak[0] = std::max(outPeak[0], std::fabs(out.left));
-                outPeak[1] = std::max(outPeak[1], std::fabs(out.right));
-            }
+            storeFour(io.output[0] + start + i, l, count);
+            storeFour(io.output[1] + start + i, r, count);
+            peaks[0].meet(l);
+            peaks[1].meet(r);
         }
+        storeFour(shown + i, written, count);
+    };
+    inFours(n, writeFour);
+    for (int c = 0; c < 2; ++c)
+        outPeak[c] = std::max(outPeak[c], peaks[c].largest());
 
-        feed.audioScope.push(written);
-        feed.modScope.push(controlPass.samples()[i].modValue);
-    }
+    float modValues[chunkSize];
+    for (int i = 0; i < n; ++i)
+        modValues[i] = controlPass.samples()[i].modValue;
+    feed.audioScope.push(shown, n);
+    feed.modScope.push(modValues, n);
 }
 
 // Reads samples [start, start + n) of every input before any of their outputs is
 // written, so input, CV and output may share host buffers; then runs the input stage.
 void Engine::readChunk(const BlockIO& io, int start, int n)
 {
-    const float* const* input = io.input;
     const int lastInput = io.numInputChannels - 1;
-    for (int i = 0; i < n; ++i)
-    {
-        const float inL = lastInput >= 0 ? sanitise(input[0][start + i]) : 0.0f;
-        const float inR = lastInput >= 0 ? sanitise(input[lastInput][start + i]) : 0.0f;
-        inputPeak = std::max({ inputPeak, std::fabs(inL), std::fabs(inR) });
-        chunk.dry[0][i] = std::clamp(inL, -8.0f, 8.0f);
-        chunk.dry[1][i] = std::clamp(inR, -8.0f, 8.0f);
-        const float cv = io.cv != nullptr ? sanitise(io.cv[start + i]) : 0.0f;
-        cvPeak = std::max(cvPeak, std::fabs(cv));
-        chunk.cv[i] = cv;
-    }
+    const float* const left = lastInput >= 0 ? io.input[0] + start : nullptr;
+    const float* const right = lastInput >= 0 ? io.input[lastInput] + start : nullptr;
+    const float* const cv = io.cv != nullptr ? io.cv + start : nullptr;
+    Peak inputs, cvs;
+    const auto readFour = [&](int i, int count) SOLDRA_INLINED {
+        const Lanes l = guarded(loadFour(left == nullptr ? nullptr : left + i, count));
+        const Lanes r = guarded(loadFour(right == nullptr ? nullptr : right + i, count));
+        const Lanes c = guarded(loadFour(cv == nullptr ? nullptr : cv + i, count));
+        inputs.meet(l);
+        inputs.meet(r);
+        cvs.meet(c);
+        storeFour(chunk.dry[0] + i, clamped(l), count);
+        storeFour(chunk.dry[1] + i, clamped(r), count);
+        storeFour(chunk.cv + i, c, count);
+    };
+    inFours(n, readFour);
+    inputPeak = std::max(inputPeak, inputs.largest());
+    cvPeak = std::max(cvPeak, cvs.largest());
 
     // The input level of each sample, gliding as the control pass will glide it.
     float levels[chunkSize];

@@ -1,78 +1,160 @@
 #include "InputStage.h"
 
+#include <cstring>
+#include <initializer_list>
+
 namespace soldra
 {
+using vec::Lanes;
+
+namespace
+{
+Lanes loadPair(const float* row, int i) { return Lanes { row[2 * i], row[2 * i + 1], 0.0f, 0.0f }; }
+void storePair(float* row, int i, Lanes v) { std::memcpy(row + 2 * i, &v, 2 * sizeof(float)); }
+
+// Samples i and i + 1 of a row.
+Lanes loadTwo(const float* row, int i)
+{
+    Lanes v;
+    std::memcpy(&v, row + 2 * i, sizeof v);
+    return v;
+}
+
+void storeTwo(float* row, int i, Lanes v) { std::memcpy(row + 2 * i, &v, sizeof v); }
+
+Lanes splat(float x) { return Lanes { x, x, x, x }; }
+} // namespace
+
+// The chunk's values between the steps. A row keeps both channels of a sample side by
+// side (sample i's channel c at 2 * i + c): lanes 0 and 1 of a vector in the chains, two
+// samples to a vector in the work between them.
+struct InputStage::Rows
+{
+    static constexpr int size = 2 * maxSamples;
+    alignas(64) float levelled[size];
+    alignas(64) float envelopes[size];
+    alignas(64) float shares[size];       // the saturated copy's share
+    alignas(64) float coefficients[size]; // the low-pass's exp argument, then its exp
+    alignas(64) float saturated[size];    // the driven low-pass, then its tanh
+
+    // The samples from n to the end of its stretch: a stretch's vector work runs whole.
+    void clearPast(int n)
+    {
+        const int end = (n + stretch - 1) / stretch * stretch;
+        for (float* row : { levelled, envelopes, saturated })
+            std::memset(row + 2 * n, 0, (size_t) (end - n) * 2 * sizeof(float));
+    }
+};
+
+// The two chains of dependent steps, both channels in lanes 0 and 1.
+struct InputStage::Chains
+{
+    Lanes envelope, lowpass;
+};
+
 // The input stage hears the input alone, never the feedback, so it runs a chunk ahead of
-// the per-sample loop. The envelope and the filter stay per sample, both channels side by
-// side in lanes 0 and 1 (the same arithmetic lane by lane as one channel alone), while the
-// exp of every sample's corner and the tanh of every saturated sample go through the
-// vector maths together.
+// the per-sample loop. Its envelope and its low-pass are each a chain of dependent steps
+// from sample to sample, both channels side by side in lanes 0 and 1 (the same arithmetic
+// lane by lane as one channel alone). Everything else runs on values worked out at least
+// a stretch before, two samples to a vector, the exp and the tanh a stretch at a time. So
+// one loop runs the envelope of stretch k, the corners of stretch k - 1, the low-pass of
+// stretch k - 2 and the crossfade of stretch k - 3, and the processor overlaps them all
+// with the envelope's chain; every value is still worked out by the same operations.
 void InputStage::process(const float* const in[2], const float* level, int n, float* const out[2], vec::LaneWidth width)
 {
-    using vec::Lanes;
-    using vec::magnitude;
-    using vec::select;
-    constexpr int lanes = 16; // whole passes of the widest vector form
-    alignas(64) float shares[2][maxSamples];
-    alignas(64) float coefficients[2][maxSamples + lanes] = {};
-    alignas(64) float saturated[2][maxSamples + lanes] = {};
-    const int padded = (n + lanes - 1) / lanes * lanes;
+    static_assert(maxSamples % stretch == 0, "whole stretches fill the rows");
+    Rows rows;
+    rows.clearPast(n);
+    Chains chains { { envelopes[0], envelopes[1], 0.0f, 0.0f }, { lowpasses[0], lowpasses[1], 0.0f, 0.0f } };
 
-    const float rate = sampleRate;
-    const float highest = 0.44f * rate;
-    Lanes env = { envelopes[0], envelopes[1], 0.0f, 0.0f };
-    for (int i = 0; i < n; ++i)
+    const int stretches = (n + stretch - 1) / stretch;
+    const auto inStretch = [stretches](int k) { return k >= 0 && k < stretches; };
+    for (int k = 0; k < stretches + 3; ++k)
     {
-        const Lanes x = Lanes { in[0][i], in[1][i], 0.0f, 0.0f } * level[i] * 1.6f;
-        const Lanes r = select(magnitude(x) > env, Lanes { 520.0f, 520.0f, 520.0f, 520.0f },
-                               Lanes { 9.0f, 9.0f, 9.0f, 9.0f }); // attack, release
-        env += (magnitude(x) - env) * r / rate;
-
-        // Above an envelope of 0.65 crossfade toward a darker, saturated copy.
-        const Lanes s = (env - 0.65f) * 1.6f;
-        const Lanes zero = {}, one = { 1.0f, 1.0f, 1.0f, 1.0f };
-        const Lanes m = select(s < 0.0f, zero, select(s > 1.0f, one, s));
-        Lanes fc = select(s < 0.0f, Lanes { 20000.0f, 20000.0f, 20000.0f, 20000.0f },
-                          select(s > 1.0f, Lanes { 4000.0f, 4000.0f, 4000.0f, 4000.0f }, 20000.0f / (1.0f + 4.0f * s)));
-        fc = select(highest < fc, Lanes { highest, highest, highest, highest }, fc); // std::min(fc, highest)
-        const Lanes coefficient = -6.28318530718f * fc / rate;
-        for (int c = 0; c < 2; ++c)
+        const int envelopeAt = k * stretch, cornerAt = envelopeAt - stretch, lowpassAt = cornerAt - stretch,
+                  blendAt = lowpassAt - stretch;
+        for (int j = 0; j < stretch; ++j)
         {
-            out[c][i] = x[c];
-            shares[c][i] = m[c];
-            coefficients[c][i] = coefficient[c];
+            if (envelopeAt + j < n)
+                envelopeStep(in, level, envelopeAt + j, rows, chains);
+            if (j % 2 == 0 && inStretch(k - 1))
+                corners(cornerAt + j, rows);
+            if (lowpassAt + j >= 0 && lowpassAt + j < n)
+                lowpassStep(lowpassAt + j, rows, chains);
+            if (j % 2 == 0 && inStretch(k - 3))
+                blend(blendAt + j, n, rows, out);
+        }
+
+        if (inStretch(k - 1))
+        {
+            float* const coefficients = rows.coefficients + 2 * cornerAt;
+            vec::expWide(coefficients, coefficients, 2 * stretch, width);
+        }
+        // Below the threshold the saturated copy has no share: a stretch without one needs
+        // no tanh (the crossfade keeps x wherever the share is 0).
+        if (inStretch(k - 2))
+        {
+            vec::LaneInts shared = {};
+            for (int j = 0; j < stretch; j += 2)
+                shared |= loadTwo(rows.shares, lowpassAt + j) != Lanes {};
+            float* const saturated = rows.saturated + 2 * lowpassAt;
+            if (! vec::allSet(shared == 0))
+                vec::tanhWide(saturated, saturated, 2 * stretch, width);
         }
     }
+
     for (int c = 0; c < 2; ++c)
     {
-        envelopes[c] = env[c];
-        vec::expWide(coefficients[c], coefficients[c], padded, width);
+        envelopes[c] = chains.envelope[c];
+        lowpasses[c] = chains.lowpass[c];
     }
+}
 
-    bool anyShare = false;
-    Lanes low = { lowpasses[0], lowpasses[1], 0.0f, 0.0f };
-    for (int i = 0; i < n; ++i)
-    {
-        const Lanes x = { out[0][i], out[1][i], 0.0f, 0.0f };
-        const Lanes e = { coefficients[0][i], coefficients[1][i], 0.0f, 0.0f };
-        low += (x - low) * (1.0f - e);
-        const Lanes driven = 1.35f * low;
-        saturated[0][i] = driven[0];
-        saturated[1][i] = driven[1];
-        anyShare = anyShare || shares[0][i] != 0.0f || shares[1][i] != 0.0f;
-    }
-    lowpasses[0] = low[0];
-    lowpasses[1] = low[1];
+// Sample i's levelled input and envelope.
+inline void InputStage::envelopeStep(const float* const in[2], const float* level, int i, Rows& rows,
+                                     Chains& chains) const
+{
+    const Lanes x = Lanes { in[0][i], in[1][i], 0.0f, 0.0f } * level[i] * 1.6f;
+    Lanes& env = chains.envelope;
+    const Lanes r = vec::select(vec::magnitude(x) > env, splat(520.0f), splat(9.0f)); // attack, release
+    env += (vec::magnitude(x) - env) * r / sampleRate;
+    storePair(rows.levelled, i, x);
+    storePair(rows.envelopes, i, env);
+}
 
-    // Below the threshold the saturated copy has no share: x + (tanh - x) * 0 is x.
-    if (! anyShare)
-        return;
-    for (int c = 0; c < 2; ++c)
+// Samples i and i + 1: above an envelope of 0.65, the saturated copy's share and the
+// darker filter's corner, as the exp's argument.
+inline void InputStage::corners(int i, Rows& rows) const
+{
+    using vec::select;
+    const float highest = 0.44f * sampleRate;
+    const Lanes s = (loadTwo(rows.envelopes, i) - 0.65f) * 1.6f;
+    const Lanes m = select(s < 0.0f, Lanes {}, select(s > 1.0f, splat(1.0f), s));
+    Lanes fc = select(s < 0.0f, splat(20000.0f), select(s > 1.0f, splat(4000.0f), 20000.0f / (1.0f + 4.0f * s)));
+    fc = select(highest < fc, splat(highest), fc); // std::min(fc, highest)
+    storeTwo(rows.shares, i, m);
+    storeTwo(rows.coefficients, i, -6.28318530718f * fc / sampleRate);
+}
+
+// Sample i's darker copy: the low-pass at its corner's exp, driven into the saturation.
+inline void InputStage::lowpassStep(int i, Rows& rows, Chains& chains)
+{
+    Lanes& low = chains.lowpass;
+    low += (loadPair(rows.levelled, i) - low) * (1.0f - loadPair(rows.coefficients, i));
+    storePair(rows.saturated, i, 1.35f * low);
+}
+
+// Samples i and i + 1 (those below n) to the output: the saturated copy's tanh crossfaded
+// in by its share. Where the share is 0 the output keeps x itself (x + (tanh - x) * 0 is x
+// but for the sign of a zero).
+inline void InputStage::blend(int i, int n, const Rows& rows, float* const out[2])
+{
+    const Lanes x = loadTwo(rows.levelled, i), m = loadTwo(rows.shares, i);
+    const Lanes y = vec::select(m != Lanes {}, x + (loadTwo(rows.saturated, i) - x) * m, x);
+    for (int k = 0; k < 2 && i + k < n; ++k)
     {
-        vec::tanhWide(saturated[c], saturated[c], padded, width);
-        for (int i = 0; i < n; ++i)
-            if (shares[c][i] != 0.0f)
-                out[c][i] = out[c][i] + (saturated[c][i] - out[c][i]) * shares[c][i];
+        out[0][i + k] = y[2 * k];
+        out[1][i + k] = y[2 * k + 1];
     }
 }
 

@@ -24,6 +24,16 @@ public:
     float lowpass(int channel) const { return lowpasses[channel]; } // the darker copy's filter
 
 private:
+    // Samples per stretch: both channels of a stretch fill one pass of the widest exp and
+    // tanh, so every value goes through the vector form it would go through in one call.
+    static constexpr int stretch = vec::widestPass / 2;
+    struct Rows;
+    struct Chains;
+    void envelopeStep(const float* const in[2], const float* level, int i, Rows& rows, Chains& chains) const;
+    void corners(int i, Rows& rows) const;
+    static void lowpassStep(int i, Rows& rows, Chains& chains);
+    static void blend(int i, int n, const Rows& rows, float* const out[2]);
+
     float envelopes[2] = { 0.0f, 0.0f };
     float lowpasses[2] = { 0.0f, 0.0f };
     float sampleRate = 48000.0f;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace soldra::test
 {
 TEST(ScopeRing, PacksMinimumLowAndMaximumHighTruncatedTowardZero)
@@ -30,6 +32,38 @@ TEST(ScopeRing, PacksMinimumLowAndMaximumHighTruncatedTowardZero)
     EXPECT_EQ(columns[255].minimum, 0.0f); // non-finite values enter as 0
     EXPECT_EQ(columns[255].maximum, 0.0f);
     EXPECT_EQ(columns[0].minimum, 0.0f); // untouched slots are flat
+}
+
+// A run of values fills the columns exactly as the same values one at a time, however
+// the runs fall against the columns.
+TEST(ScopeRing, RunsFillColumnsAsSingleValues)
+{
+    std::vector<float> values;
+    for (int i = 0; i < 1500; ++i)
+        values.push_back(1.3f * std::sin(0.37f * (float) i));
+    values[20] = std::nanf("");
+    values[21] = std::numeric_limits<float>::infinity();
+    values[40] = -0.0f;
+    for (const int decimation : { 1, 3, 9, 375 })
+    {
+        ScopeRing single;
+        single.reset(decimation);
+        for (const float v : values)
+            single.push(v);
+        for (const int run : { 2, 7, 64, 1000 })
+        {
+            ScopeRing runs;
+            runs.reset(decimation);
+            for (size_t i = 0; i < values.size(); i += (size_t) run)
+                runs.push(values.data() + i, (int) std::min(values.size() - i, (size_t) run));
+            ASSERT_EQ(runs.writeIndex.load(), single.writeIndex.load()) << decimation << " " << run;
+            for (int k = 0; k < ScopeRing::size; ++k)
+                ASSERT_EQ(runs.slots[(size_t) k].load(), single.slots[(size_t) k].load()) << decimation << " " << run;
+            EXPECT_EQ(runs.count, single.count);
+            EXPECT_EQ(runs.runMin, single.runMin);
+            EXPECT_EQ(runs.runMax, single.runMax);
+        }
+    }
 }
 
 TEST(ScopeRing, EngineFeedsOneColumnPerDecimation)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace soldra::test
 {
 namespace
@@ -67,6 +69,50 @@ TEST(InputStage, LoudInputIsFullySaturatedAndDarkened)
         {
             ASSERT_GT(input.stage.envelope(0), 0.65f + 1.0f / 1.6f);
             ASSERT_NEAR(y, std::tanh(1.35f * input.stage.lowpass(0)), 1e-6f); // the clean part is gone
+        }
+    }
+}
+
+// The stage works in stretches of samples, so a chunk's length and where it ends must
+// not change a single bit: every split of the same input gives the same output and state,
+// at every lane width the processor has.
+TEST(InputStage, ChunkLengthChangesNoBit)
+{
+    const int length = 1500;
+    Buffer left(length), right(length), level(length);
+    for (int i = 0; i < length; ++i) // swells through the threshold and back, under a gliding level
+    {
+        const float swell = 3.0f * std::sin(3.14159265f * (float) i / (float) length);
+        left[(size_t) i] = swell * std::sin(0.05f * (float) i);
+        right[(size_t) i] = i % 97 == 0 ? -0.0f : 0.7f * swell * std::sin(0.031f * (float) i + 1.0f);
+        level[(size_t) i] = 0.4f + 0.5f * (float) i / (float) length;
+    }
+    const auto render = [&](vec::LaneWidth width, int chunk) {
+        InputStage stage;
+        stage.prepare(44100.0f);
+        Buffer out(2 * length);
+        for (int start = 0; start < length; start += chunk)
+        {
+            const int n = std::min(chunk, length - start);
+            const float* const ins[2] = { left.data() + start, right.data() + start };
+            float* const outs[2] = { out.data() + start, out.data() + length + start };
+            stage.process(ins, level.data() + start, n, outs, width);
+        }
+        out.push_back(stage.envelope(1));
+        out.push_back(stage.lowpass(1));
+        return out;
+    };
+    for (const int lanes : { 4, 8, 16 })
+    {
+        const auto width = (vec::LaneWidth) lanes;
+        if (width > vec::widestLanes())
+            continue;
+        const Buffer whole = render(width, InputStage::maxSamples);
+        for (const int chunk : { 1, 2, 7, 8, 9, 13, 63 })
+        {
+            const Buffer split = render(width, chunk);
+            ASSERT_EQ(std::memcmp(split.data(), whole.data(), whole.size() * sizeof(float)), 0)
+                << lanes << " lanes, chunks of " << chunk;
         }
     }
 }
