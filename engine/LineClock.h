@@ -66,6 +66,7 @@ public:
         {
             limitedRate = stagesRate;
             limitedBelow = 0.99f * 0.21f * stagesRate / (0.43f * sampleRate);
+            clockValid = false; // a new range clocks even a delay that holds still anew
         }
     }
 

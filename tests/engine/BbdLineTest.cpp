@@ -73,6 +73,35 @@ TEST(BbdLine, SyncedDelayTimesAreClampedPerVoicing)
     }
 }
 
+// The clock follows the stages, also for a delay that holds still across a range switch
+// (a synced time, no modulation): at 192 kHz a 15.6 ms delay is 3000 samples, above the
+// clock's limit in both ranges, and after the switch the line runs on the clock a fresh
+// start in the new range gives it, in both directions.
+TEST(BbdLine, RangeSwitchWithAHeldDelayReclocksTheLine)
+{
+    for (const float from : { 1.0f, 0.0f })
+    {
+        BlockValues before = neutral(), after = neutral();
+        before.syncTime = after.syncTime = 2.0f; // 500 ms / 32 at 120 bpm
+        before.range = from;
+        after.range = 1.0f - from;
+        Rig switched(192000.0f), fresh(192000.0f);
+        Buffer l(2048, 0.1f), r(2048, 0.1f);
+        switched.run(before, l, r, 512);
+        Buffer l2(512, 0.1f), r2(512, 0.1f), l3(512, 0.1f), r3(512, 0.1f);
+        switched.run(after, l2, r2, 512);
+        fresh.run(after, l3, r3, 512);
+
+        const SampleControl& a = switched.engine->controlPass.samples()[63];
+        const SampleControl& b = fresh.engine->controlPass.samples()[63];
+        ASSERT_EQ(a.delay[0], 3000.0f) << "range " << from;
+        EXPECT_EQ(a.delay[0], b.delay[0]);
+        EXPECT_EQ(a.clockStep[0], b.clockStep[0]) << "range " << from;
+        EXPECT_EQ(a.clockA[0], b.clockA[0]) << "range " << from;
+        EXPECT_EQ(a.clockStep[1], b.clockStep[1]);
+    }
+}
+
 // Clock noise: at most 0.0001 (a ramp of +-0.5 times 0.0002), shrinking with quiet
 // input and absent on silence.
 TEST(BbdLine, ClockNoiseBounds)
