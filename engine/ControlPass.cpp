@@ -123,7 +123,7 @@ void ControlPass::lineControl(const ChannelModulation mods[2], const ControlInpu
         const float ms = std::clamp(baseMs + mod.timeOffsetMs + mod.depthMs, 0.15f, in.block.maxMs);
         const float target = ms * 0.001f * sampleRate;
 
-        // Clock noise; it fades out on quiet signals (LineClock::sample).
+        // Clock noise; it fades out on quiet signals (LineSampling::sample).
         s.noise[c] = random.next() * in.values.imperfection * 0.0002f;
 
         // The delay glides and never jumps; its clock follows.

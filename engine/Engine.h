@@ -13,10 +13,12 @@
 //                                    steps the glide and the line clocks' delay glide
 //   InputStage                       input level, drive and darkening, from the dry input
 //                                    and the input level's glide
-//   LineClock                        the delay's glide, the clock it sets, the clocked sampling
+//   LineClock                        the delay's glide and the clock it sets
+//   LineSampling                     the clocked sampling of both channels' line input
 //   BbdRing                          the line's memory: writes, pending saturation, taps
 //   ValveBank                        the four valves: return and output valve of each channel
-//   WetPaths, OutputMix              return and output paths; width, mix, limiter, statistics
+//   WetPaths, OutputMix              both channels' return and output paths; width, mix,
+//                                    limiter, statistics
 // The audio-side stages read only each sample's SampleControl, the switches and the lane
 // width. The engine keeps the switches, the chunk's audio buffers and the meters.
 //
@@ -48,6 +50,7 @@
 #include "Glide.h"
 #include "InputStage.h"
 #include "LineClock.h"
+#include "LineSampling.h"
 #include "Modulation.h"
 #include "OutputMix.h"
 #include "Parameters.h"
@@ -73,12 +76,11 @@ struct BlockIO
     float bpm = 120.0f; // host tempo, already clamped to [1, 999]
 };
 
-// One channel's stages from the line's input to its wet output.
+// One channel's delay: its clock and its memory.
 struct ChannelState
 {
     LineClock line;
     BbdRing ring;
-    WetPaths paths;
 };
 
 class Engine
@@ -96,8 +98,10 @@ public:
     Glide glide;
     ControlPass controlPass; // the modulation sources and every sample's SampleControl
     InputStage inputStage;
+    LineSampling lineSampling; // both channels, lane by lane
     ChannelState channels[2];
     ValveBank valves;
+    WetPaths paths; // both channels, lane by lane
     OutputMix outputMix;
     float sampleRate = 48000.0f;
 
@@ -132,7 +136,6 @@ private:
     // writes[0..n) (the array holds whole passes of the widest vector).
     void ensembleTaps(int c, int* writes, int n, float* taps);
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
-    float feedbackInput(int c, float driven, const SampleControl& s) const;
     vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
     void endBlock(int numSamples, EditorFeed& feed);
     void saturatePending() { BbdRing::saturatePending(channels[0].ring, channels[1].ring, laneWidth); }

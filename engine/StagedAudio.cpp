@@ -8,6 +8,7 @@
 
 #include "Engine.h"
 #include "EnsembleChunk.h"
+#include "LineSteps.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -81,26 +82,28 @@ void Engine::stagedAudio(int n, StereoOut* outs)
 
     // The line's input hears the previous sample's return. The output path and the mix
     // share the loop: their states are their own, each sees the same steps in the same
-    // order, and their chains of dependent steps overlap the line's.
+    // order, and their chains of dependent steps overlap the line's. The loop runs on
+    // copies of the states it carries from sample to sample: its stores to outs might
+    // otherwise alias them and keep them in memory.
     constexpr int lanes = 16; // whole passes of the widest vector form
     alignas(64) float raw[2][chunkSize + lanes] = {};
+    LineSampling sampling = lineSampling;
+    WetPaths wetPaths = paths;
+    OutputMix mix = outputMix;
+    const bool cross = block.cross;
     for (int i = 0; i < n; ++i)
     {
         const SampleControl& s = control[i];
-        const float w[2] = { feedbackInput(0, chunk.driven[0][i], s), feedbackInput(1, chunk.driven[1][i], s) };
-        for (int c = 0; c < 2; ++c)
-            raw[c][i] = channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]);
-        for (int c = 0; c < 2; ++c)
-            channels[c].paths.returnPath(chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c], block.filterPath);
-
-        float wet[2];
-        for (int c = 0; c < 2; ++c)
-            wet[c] = channels[c].paths.outputPath(chunk.valveOut[i][ValveBank::outputLane + c], s.colour[c],
-                                                  block.filterPath, c == 1 && block.invertRight);
-        const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
-        outs[i] = outputMix.mix(wet, in, s.width, s.dryWet, s.mixOffset, s.output);
-        outputMix.measure(outs[i]);
+        const vec::Lanes line =
+            lineSteps::lineInput(sampling, wetPaths, vec::pair(chunk.driven[0][i], chunk.driven[1][i]), s, cross);
+        raw[0][i] = line[0];
+        raw[1][i] = line[1];
+        outs[i] =
+            lineSteps::wetOutput(wetPaths, mix, chunk.valveOut[i], vec::pair(chunk.dry[0][i], chunk.dry[1][i]), s);
     }
+    lineSampling = sampling;
+    paths = wetPaths;
+    outputMix = mix;
 
     const int padded = (n + lanes - 1) / lanes * lanes;
     for (int c = 0; c < 2; ++c)
