@@ -47,11 +47,7 @@ public:
     float returned(int c) const { return returns[c]; }
 
     // std::clamp(r, -1, 1) lane by lane.
-    static vec::Lanes limitReturn(vec::Lanes r)
-    {
-        const vec::Lanes low = { -1.0f, -1.0f, -1.0f, -1.0f }, high = { 1.0f, 1.0f, 1.0f, 1.0f };
-        return vec::select(r < low, low, vec::select(high < r, high, r));
-    }
+    static vec::Lanes limitReturn(vec::Lanes r) { return vec::clamp(r, -1.0f, 1.0f); }
 
 private:
     static constexpr int signBit = -0x7fffffff - 1;
@@ -94,12 +90,13 @@ public:
     }
 
     // Both channels at once: one test finds them both below the knee, as nearly every
-    // sample is; otherwise each lane goes through the knee above.
+    // sample is; otherwise each lane goes through the knee above (out of line, so the
+    // common case carries none of its work).
     static vec::Lanes softClip(vec::Lanes out)
     {
         if (vec::pairSet(vec::magnitude(out) < 0.9f))
             return out;
-        return vec::Lanes { softClip(out[0]), softClip(out[1]), out[2], out[3] };
+        return softClipEach(out);
     }
 
     // Every output sample (left and right in lanes 0 and 1): the averages behind the
@@ -131,6 +128,11 @@ public:
 private:
     using Doubles = double __attribute__((vector_size(16)));
 
+    [[gnu::noinline]] static vec::Lanes softClipEach(vec::Lanes out)
+    {
+        return vec::Lanes { softClip(out[0]), softClip(out[1]), out[2], out[3] };
+    }
+
     // Each side's crossfade at m: the dry signal below 0, the wet one above 1.
     static vec::Lanes mixSides(vec::Lanes wet, vec::Lanes dry, vec::Lanes m)
     {
@@ -140,7 +142,7 @@ private:
 
     float peakKeep = 1.0f - 10.0f / 48000.0f;
     double statisticsRate = 6.667 / 48000.0;
-    Doubles meanSquares {}; // left's and right's
+    Doubles meanSquares {}; // of l * l and r * r
     double meanLR = 0.0;
     float outputPeak = 0.0f;
     float correlationNow = 0.0f;

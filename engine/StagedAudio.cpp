@@ -16,6 +16,60 @@
 
 namespace soldra
 {
+namespace
+{
+// What the line loop of a chunk reads and writes, besides the states it carries.
+struct LineLoopIO
+{
+    const SampleControl* control;
+    const float (*driven)[Engine::chunkSize];
+    const float (*dry)[Engine::chunkSize];
+    const vec::Lanes* valveOut;
+    bool cross;
+    float (*raw)[Engine::chunkSize + vec::widestPass]; // each channel's line input before its tanh
+    StereoOut* outs;
+};
+
+// The states the line loop carries from sample to sample.
+struct LineStates
+{
+    LineSampling sampling;
+    WetPaths paths;
+    OutputMix mix;
+};
+
+// The line's input, the return and output paths and the mix, sample by sample, as
+// audioStep runs them. It works on a copy of the states: its stores to outs might
+// otherwise alias them and keep them in memory rather than in registers.
+[[gnu::always_inline]] inline void lineLoop(const LineLoopIO& io, int n, LineStates& carried)
+{
+    LineStates st = carried;
+    for (int i = 0; i < n; ++i)
+    {
+        const SampleControl& s = io.control[i];
+        const vec::Lanes driven = vec::pair(io.driven[0][i], io.driven[1][i]);
+        const vec::Lanes line = lineSteps::lineInput(st.sampling, st.paths, driven, s, io.cross);
+        io.raw[0][i] = line[0];
+        io.raw[1][i] = line[1];
+        const vec::Lanes dry = vec::pair(io.dry[0][i], io.dry[1][i]);
+        io.outs[i] = lineSteps::wetOutput(st.paths, st.mix, io.valveOut[i], dry, s);
+    }
+    carried = st;
+}
+
+void lineLoopBaseline(const LineLoopIO& io, int n, LineStates& states) { lineLoop(io, n, states); }
+
+#if defined(__x86_64__)
+// The same loop in AVX's three-operand instructions, which need no copies of their
+// operands, on the same 4-lane vectors: the same IEEE operations lane by lane, so the same
+// bits (AVX2 brings no fused multiply-add; FMA is a target of its own).
+__attribute__((target("avx2"))) void lineLoopAvx2(const LineLoopIO& io, int n, LineStates& states)
+{
+    lineLoop(io, n, states);
+}
+#endif
+} // namespace
+
 // Channel c's ensemble taps of the chunk from its tap delays tap by tap (the padding up
 // to whole passes a valid delay and position).
 void Engine::ensembleTaps(int c, int* writes, int n, float* taps)
@@ -82,28 +136,20 @@ void Engine::stagedAudio(int n, StereoOut* outs)
 
     // The line's input hears the previous sample's return. The output path and the mix
     // share the loop: their states are their own, each sees the same steps in the same
-    // order, and their chains of dependent steps overlap the line's. The loop runs on
-    // copies of the states it carries from sample to sample: its stores to outs might
-    // otherwise alias them and keep them in memory.
+    // order, and their chains of dependent steps overlap the line's.
     constexpr int lanes = 16; // whole passes of the widest vector form
     alignas(64) float raw[2][chunkSize + lanes] = {};
-    LineSampling sampling = lineSampling;
-    WetPaths wetPaths = paths;
-    OutputMix mix = outputMix;
-    const bool cross = block.cross;
-    for (int i = 0; i < n; ++i)
-    {
-        const SampleControl& s = control[i];
-        const vec::Lanes line =
-            lineSteps::lineInput(sampling, wetPaths, vec::pair(chunk.driven[0][i], chunk.driven[1][i]), s, cross);
-        raw[0][i] = line[0];
-        raw[1][i] = line[1];
-        outs[i] =
-            lineSteps::wetOutput(wetPaths, mix, chunk.valveOut[i], vec::pair(chunk.dry[0][i], chunk.dry[1][i]), s);
-    }
-    lineSampling = sampling;
-    paths = wetPaths;
-    outputMix = mix;
+    LineStates states { lineSampling, paths, outputMix };
+    const LineLoopIO io { control, chunk.driven, chunk.dry, chunk.valveOut, block.cross, raw, outs };
+#if defined(__x86_64__)
+    if (laneWidth != vec::LaneWidth::four)
+        lineLoopAvx2(io, n, states);
+    else
+#endif
+        lineLoopBaseline(io, n, states);
+    lineSampling = states.sampling;
+    paths = states.paths;
+    outputMix = states.mix;
 
     const int padded = (n + lanes - 1) / lanes * lanes;
     for (int c = 0; c < 2; ++c)

@@ -91,7 +91,27 @@ inline Lanes pair(const float* p)
     return Lanes { p[0], p[1], 0.0f, 0.0f };
 #endif
 }
-inline Lanes pair(float left, float right) { return Lanes { left, right, 0.0f, 0.0f }; }
+inline Lanes pair(float left, float right)
+{
+#if defined(__x86_64__)
+    return (Lanes) _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right));
+#else
+    return Lanes { left, right, 0.0f, 0.0f };
+#endif
+}
+
+// std::clamp(x, low, high) lane by lane, for low < high: x held within the bounds, a NaN
+// passed through (minps and maxps return their second operand unless the comparison
+// holds, as std::min and std::max return their first).
+inline Lanes clamp(Lanes x, float low, float high)
+{
+    const Lanes lows = { low, low, low, low }, highs = { high, high, high, high };
+#if defined(__x86_64__)
+    return (Lanes) _mm_max_ps((__m128) lows, _mm_min_ps((__m128) highs, (__m128) x));
+#else
+    return select(x < lows, lows, select(highs < x, highs, x));
+#endif
+}
 
 inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & mask) | (b & ~mask); }
 
