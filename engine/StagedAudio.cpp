@@ -67,6 +67,15 @@ __attribute__((target("avx2"))) void lineLoopAvx2(const LineLoopIO& io, int n, L
 {
     lineLoop(io, n, states);
 }
+
+// The same again in AVX-512's encoding of the 4-lane instructions, which has twice the
+// registers (so the states stay in them) and selects by mask. AVX-512 brings fused
+// multiply-adds of its own: this file is built without contraction, so every multiply
+// and add still rounds on its own.
+__attribute__((target("avx512f,avx512vl"))) void lineLoopAvx512(const LineLoopIO& io, int n, LineStates& states)
+{
+    lineLoop(io, n, states);
+}
 #endif
 } // namespace
 
@@ -142,7 +151,9 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     LineStates states { lineSampling, paths, outputMix };
     const LineLoopIO io { control, chunk.driven, chunk.dry, chunk.valveOut, block.cross, raw, outs };
 #if defined(__x86_64__)
-    if (laneWidth != vec::LaneWidth::four)
+    if (laneWidth == vec::LaneWidth::sixteen && __builtin_cpu_supports("avx512vl"))
+        lineLoopAvx512(io, n, states);
+    else if (laneWidth != vec::LaneWidth::four)
         lineLoopAvx2(io, n, states);
     else
 #endif
