@@ -37,7 +37,8 @@
 //   Both schedules compute every value by the same expressions, so the same bits.
 // The two channels meet only through the previous sample's returns (cross feedback).
 // Engine.cpp holds the input pass and the sample-by-sample schedule, BbdLine.cpp its line
-// taps, StagedAudio.cpp the stage-by-stage schedule; ControlPass.cpp the control pass,
+// taps, StagedAudio.cpp the stage-by-stage schedule, LineSteps.h the steps around the
+// line both run; ControlPass.cpp the control pass,
 // Modulation.cpp the modulation sources and the ensemble's chunked tap delays;
 // EnsembleChunk.cpp runs the ensemble's tap delays and taps of a whole chunk several
 // samples to a vector.

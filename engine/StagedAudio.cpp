@@ -146,7 +146,7 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     // The line's input hears the previous sample's return. The output path and the mix
     // share the loop: their states are their own, each sees the same steps in the same
     // order, and their chains of dependent steps overlap the line's.
-    constexpr int lanes = 16; // whole passes of the widest vector form
+    constexpr int lanes = vec::widestPass; // whole passes of the widest vector form
     alignas(64) float raw[2][chunkSize + lanes] = {};
     LineStates states { lineSampling, paths, outputMix };
     const LineLoopIO io { control, chunk.driven, chunk.dry, chunk.valveOut, block.cross, raw, outs };
