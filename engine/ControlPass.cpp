@@ -72,7 +72,7 @@ void ControlPass::drawChunk(int n, float imperfection)
     for (int i = 0; i < n; ++i)
     {
         modulation.clockStep(i, random);
-        // Clock noise; it fades out on quiet signals (LineClock::sample).
+        // Clock noise; it fades out on quiet signals (LineSampling::sample).
         for (int c = 0; c < 2; ++c)
             chunk.control[i].noise[c] = random.next() * imperfection * 0.0002f;
     }

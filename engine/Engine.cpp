@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "LineSteps.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -131,18 +132,13 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
     const float bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
     block = BlockSwitches::from(values, sampleRate, bpm, cvActive);
     valves.place(block.tubePath);
+    paths.place(block.filterPath, block.invertRight);
 
     controlPass.startBlock(values, block);
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
 
     glide.startBlock(params, values);
-}
-
-float Engine::feedbackInput(int c, float driven, const SampleControl& s) const
-{
-    const int source = block.cross ? 1 - c : c;
-    return driven + s.feedbackGain[c] * channels[source].paths.returned();
 }
 
 vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
@@ -157,27 +153,15 @@ vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
 // channels only meet through the previous sample's returns.
 StereoOut Engine::audioStep(const float in[2], const float driven[2], const SampleControl& s)
 {
-    const float w[2] = { feedbackInput(0, driven[0], s), feedbackInput(1, driven[1], s) };
+    const vec::Lanes raw = lineSteps::lineInput(lineSampling, paths, vec::pair(driven), s, block.cross);
     for (int c = 0; c < 2; ++c)
-        channels[c].ring.write(channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]));
+        channels[c].ring.write(raw[c]);
     if (channels[0].ring.pending() == BbdRing::pendingLimit)
         saturatePending();
 
     const float taps[2] = { lineOutput(channels[0], s, 0), lineOutput(channels[1], s, 1) };
     const vec::Lanes valveOut = valveSample(vec::Lanes { taps[0], taps[1], taps[0], taps[1] }, s);
-
-    float wet[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        WetPaths& paths = channels[c].paths;
-        paths.returnPath(valveOut[ValveBank::returnLane + c], s.colour[c], block.filterPath);
-        wet[c] = paths.outputPath(valveOut[ValveBank::outputLane + c], s.colour[c], block.filterPath,
-                                  c == 1 && block.invertRight);
-    }
-
-    const StereoOut out = outputMix.mix(wet, in, s.width, s.dryWet, s.mixOffset, s.output);
-    outputMix.measure(out);
-    return out;
+    return lineSteps::wetOutput(paths, outputMix, valveOut, vec::pair(in), s);
 }
 
 void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& feed)

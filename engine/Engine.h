@@ -13,10 +13,12 @@
 //                                    steps the glide and the line clocks' delay glide
 //   InputStage                       input level, drive and darkening, from the dry input
 //                                    and the input level's glide
-//   LineClock                        the delay's glide, the clock it sets, the clocked sampling
+//   LineClock                        the delay's glide and the clock it sets
+//   LineSampling                     the clocked sampling of both channels' line input
 //   BbdRing                          the line's memory: writes, pending saturation, taps
 //   ValveBank                        the four valves: return and output valve of each channel
-//   WetPaths, OutputMix              return and output paths; width, mix, limiter, statistics
+//   WetPaths, OutputMix              both channels' return and output paths; width, mix,
+//                                    limiter, statistics
 // The audio-side stages read only each sample's SampleControl, the switches and the lane
 // width. The engine keeps the switches, the chunk's audio buffers and the meters.
 //
@@ -35,7 +37,8 @@
 //   Both schedules compute every value by the same expressions, so the same bits.
 // The two channels meet only through the previous sample's returns (cross feedback).
 // Engine.cpp holds the input pass and the sample-by-sample schedule, BbdLine.cpp its line
-// taps, StagedAudio.cpp the stage-by-stage schedule; ControlPass.cpp the control pass,
+// taps, StagedAudio.cpp the stage-by-stage schedule, LineSteps.h the steps around the
+// line both run; ControlPass.cpp the control pass,
 // Modulation.cpp the modulation sources and the ensemble's chunked tap delays;
 // EnsembleChunk.cpp runs the ensemble's tap delays and taps of a whole chunk several
 // samples to a vector.
@@ -48,6 +51,7 @@
 #include "Glide.h"
 #include "InputStage.h"
 #include "LineClock.h"
+#include "LineSampling.h"
 #include "Modulation.h"
 #include "OutputMix.h"
 #include "Parameters.h"
@@ -73,12 +77,11 @@ struct BlockIO
     float bpm = 120.0f; // host tempo, already clamped to [1, 999]
 };
 
-// One channel's stages from the line's input to its wet output.
+// One channel's delay: its clock and its memory.
 struct ChannelState
 {
     LineClock line;
     BbdRing ring;
-    WetPaths paths;
 };
 
 class Engine
@@ -96,8 +99,10 @@ public:
     Glide glide;
     ControlPass controlPass; // the modulation sources and every sample's SampleControl
     InputStage inputStage;
+    LineSampling lineSampling; // both channels, lane by lane
     ChannelState channels[2];
     ValveBank valves;
+    WetPaths paths; // both channels, lane by lane
     OutputMix outputMix;
     float sampleRate = 48000.0f;
 
@@ -132,7 +137,6 @@ private:
     // writes[0..n) (the array holds whole passes of the widest vector).
     void ensembleTaps(int c, int* writes, int n, float* taps);
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
-    float feedbackInput(int c, float driven, const SampleControl& s) const;
     vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
     void endBlock(int numSamples, EditorFeed& feed);
     void saturatePending() { BbdRing::saturatePending(channels[0].ring, channels[1].ring, laneWidth); }

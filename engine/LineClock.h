@@ -1,8 +1,7 @@
 #pragma once
 // One channel's bucket-brigade clock: the delay glides toward its target and sets the
-// clock (a longer delay means a slower clock: less bandwidth, coarser sampling), and the
-// clocked sampling of the line's input: anti-alias filters, a sample held from one
-// clock edge to the next with clock noise, and the reconstruction filter.
+// clock (a longer delay means a slower clock: less bandwidth, coarser sampling), which
+// the clocked sampling of the line's input follows (LineSampling).
 
 #include "Memo.h"
 
@@ -97,35 +96,6 @@ private:
         return current;
     }
 
-public:
-    // One sample of the line's input w, up to the value before its tanh, with the clock's
-    // filter coefficient a and step, and the clock noise.
-    float sample(float w, float a, float step, float noise)
-    {
-        float n = noise;
-        if (4.0f * std::fabs(w) < 1.0f)
-            n = n * 4.0f * std::fabs(w); // the noise fades out on quiet signals
-
-        aa1 += (w - aa1) * a;
-        aa2 += (aa1 - aa2) * a;
-
-        // Sample the filtered input at the clock edge, interpolated within this sample.
-        clockPhase += step;
-        if (clockPhase >= 1.0f)
-        {
-            clockPhase -= 1.0f;
-            // A clock at or above the sample rate steps by exactly 1, and x / 1 is x.
-            const float late = (aa2Prev - aa2) * clockPhase;
-            heldSample = aa2 + (step == 1.0f ? late : late / step);
-        }
-        aa2Prev = aa2;
-
-        reconstruct += (heldSample - reconstruct) * a;
-
-        return reconstruct + (clockPhase - 0.5f) * n; // saturated by tanh on the way in
-    }
-
-private:
     static float cornerCoefficient(float x) { return 1.0f - std::exp(-6.28318530718f * x); }
 
     float sampleRate = 48000.0f;
@@ -138,11 +108,6 @@ private:
     Memo coefficient; // a, by the corner's share of the rate
     // Delays below limitedBelow clock the line at the limits, for a clock of limitedRate.
     float limitedRate = 0.0f, limitedBelow = 0.0f;
-    // The sampling.
-    float aa1 = 0.0f, aa2 = 0.0f, aa2Prev = 0.0f;
-    float clockPhase = 0.0f;
-    float heldSample = 0.0f;
-    float reconstruct = 0.0f;
 };
 
 } // namespace soldra

@@ -3,6 +3,8 @@
 // and its output path; then the stereo width, dry/wet mix, output gain and soft limiter,
 // and the output statistics behind the correlation, side-share and peak read-outs.
 
+#include "VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,34 +15,45 @@ struct StereoOut
     float left, right;
 };
 
-// One channel's two colour filters and the return it keeps for the next sample. The
-// filter placement: 0 both paths, 1 output only, 2 return only.
+// Both channels' two colour filters and the returns they keep for the next sample, side
+// by side in the valves' lanes: the return paths in lanes 0 and 1, the output paths in
+// lanes 2 and 3 (ValveBank::returnLane, outputLane). Each lane computes what that path's
+// scalar expressions compute; a choice is a select of the same two values.
 class WetPaths
 {
 public:
-    // The colour filter (unless output-only), then the limit.
-    void returnPath(float r1, float b, int filterPath)
+    // The block's filter placement (0 both paths, 1 output only, 2 return only) and whether
+    // the right channel's output is inverted.
+    void place(int filterPath, bool invertRight)
     {
-        returnFilter += (r1 - returnFilter) * b;
-        returnSample = limitReturn(filterPath != 1 ? returnFilter : r1);
+        const int returns = filterPath != 1 ? -1 : 0, outputs = filterPath != 2 ? -1 : 0;
+        filtered = vec::LaneInts { returns, returns, outputs, outputs };
+        inverted = vec::LaneInts { 0, 0, 0, invertRight ? signBit : 0 };
     }
 
-    // The colour filter (unless return-only), inverted if asked.
-    float outputPath(float o1, float b, int filterPath, bool invert)
+    // One sample of the four valves' outputs through the colour filters (where placed) with
+    // each lane's coefficient, the returns limited. Returns the two channels' wet signals in
+    // lanes 2 and 3.
+    vec::Lanes process(vec::Lanes valveOut, vec::Lanes colour)
     {
-        outFilter += (o1 - outFilter) * b;
-        const float wet = filterPath != 2 ? outFilter : o1;
-        return invert ? -wet : wet;
+        filters += (valveOut - filters) * colour;
+        const vec::Lanes placed = vec::select(filtered, filters, valveOut);
+        returns = limitReturn(placed);                          // lanes 0 and 1 are kept
+        return (vec::Lanes)((vec::LaneInts) placed ^ inverted); // negated: its sign flipped
     }
 
-    float returned() const { return returnSample; } // the previous sample's return
+    // The previous sample's returns, channel c in lane c.
+    vec::Lanes returned() const { return returns; }
+    float returned(int c) const { return returns[c]; }
 
-    static float limitReturn(float r) { return std::clamp(r, -1.0f, 1.0f); }
+    // std::clamp(r, -1, 1) lane by lane.
+    static vec::Lanes limitReturn(vec::Lanes r) { return vec::clamp(r, -1.0f, 1.0f); }
 
 private:
-    float outFilter = 0.0f;
-    float returnFilter = 0.0f;
-    float returnSample = 0.0f; // in [-1, 1]
+    static constexpr int signBit = -0x7fffffff - 1;
+    vec::Lanes filters {};
+    vec::Lanes returns {}; // lanes 0 and 1 in [-1, 1]
+    vec::LaneInts filtered { -1, -1, -1, -1 }, inverted {};
 };
 
 class OutputMix
@@ -54,18 +67,15 @@ public:
     }
 
     // Width on the wet signal's side, then each side's dry/wet crossfade (the modulation
-    // may offset it per channel), the output gain and the soft limiter.
-    StereoOut mix(const float wet[2], const float dry[2], float width, float dryWet, const float mixOffset[2],
-                  float output) const
+    // may offset it per channel), the output gain and the soft limiter: left and right in
+    // lanes 0 and 1 of dry, mixOffset and the result (lanes 2 and 3 zero).
+    vec::Lanes mix(float wetLeft, float wetRight, vec::Lanes dry, float width, float dryWet, vec::Lanes mixOffset,
+                   float output) const
     {
-        const float mid = (wet[0] + wet[1]) * 0.5f;
-        const float side = (wet[0] - wet[1]) * 0.5f * width;
-        const float wetL = mid + side;
-        const float wetR = mid - side;
-
-        const float left = mixSide(wetL, dry[0], dryWet + mixOffset[0]) * output;
-        const float right = mixSide(wetR, dry[1], dryWet + mixOffset[1]) * output;
-        return { softClip(left), softClip(right) };
+        const float mid = (wetLeft + wetRight) * 0.5f;
+        const float side = (wetLeft - wetRight) * 0.5f * width;
+        const vec::Lanes wet = { mid + side, mid - side, 0.0f, 0.0f };
+        return softClip(mixSides(wet, dry, dryWet + mixOffset) * output);
     }
 
     // Untouched below 0.9, then a tanh knee toward 1. In single precision the knee itself
@@ -79,20 +89,32 @@ public:
         return out < 0.0f ? -knee : knee;
     }
 
-    // Every output sample: the averages behind the correlation and the falling peak.
-    void measure(StereoOut out)
+    // Both channels at once: one test finds them both below the knee, as nearly every
+    // sample is; otherwise each lane goes through the knee above (out of line, so the
+    // common case carries none of its work).
+    static vec::Lanes softClip(vec::Lanes out)
     {
-        const double k = statisticsRate;
-        const double l = out.left, r = out.right;
-        meanLL += (l * l - meanLL) * k;
-        meanRR += (r * r - meanRR) * k;
-        meanLR += (l * r - meanLR) * k;
-        outputPeak = std::max({ std::fabs(out.left), std::fabs(out.right), peakKeep * outputPeak });
+        if (vec::pairSet(vec::magnitude(out) < 0.9f))
+            return out;
+        return softClipEach(out);
+    }
+
+    // Every output sample (left and right in lanes 0 and 1): the averages behind the
+    // correlation and the falling peak. The two squares' averages run side by side in two
+    // double lanes, each the scalar expression's steps.
+    void measure(vec::Lanes out)
+    {
+        const Doubles k = { statisticsRate, statisticsRate };
+        const Doubles lr = __builtin_convertvector(__builtin_shufflevector(out, out, 0, 1), Doubles);
+        meanSquares += (lr * lr - meanSquares) * k;
+        meanLR += (lr[0] * lr[1] - meanLR) * statisticsRate;
+        outputPeak = std::max({ std::fabs(out[0]), std::fabs(out[1]), peakKeep * outputPeak });
     }
 
     // At a block's end: the read-outs from the averages.
     void endBlock()
     {
+        const double meanLL = meanSquares[0], meanRR = meanSquares[1];
         const double s = std::sqrt(meanLL * meanRR);
         correlationNow = s > 1e-12 ? std::clamp((float) (meanLR / s), -1.0f, 1.0f) : 0.0f;
         const double t = meanLL + meanRR;
@@ -104,18 +126,24 @@ public:
     float sideAmount() const { return sideNow; }
 
 private:
-    static float mixSide(float wet, float dry, float m)
+    using Doubles = double __attribute__((vector_size(16)));
+
+    [[gnu::noinline]] static vec::Lanes softClipEach(vec::Lanes out)
     {
-        if (m < 0.0f)
-            return dry;
-        if (m > 1.0f)
-            return wet;
-        return dry * (1.0f - m) + wet * m;
+        return vec::Lanes { softClip(out[0]), softClip(out[1]), out[2], out[3] };
+    }
+
+    // Each side's crossfade at m: the dry signal below 0, the wet one above 1.
+    static vec::Lanes mixSides(vec::Lanes wet, vec::Lanes dry, vec::Lanes m)
+    {
+        const vec::Lanes blend = dry * (1.0f - m) + wet * m;
+        return vec::select(m < 0.0f, dry, vec::select(m > 1.0f, wet, blend));
     }
 
     float peakKeep = 1.0f - 10.0f / 48000.0f;
     double statisticsRate = 6.667 / 48000.0;
-    double meanLL = 0.0, meanRR = 0.0, meanLR = 0.0;
+    Doubles meanSquares {}; // of l * l and r * r
+    double meanLR = 0.0;
     float outputPeak = 0.0f;
     float correlationNow = 0.0f;
     float sideNow = 0.0f;

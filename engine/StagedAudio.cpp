@@ -8,6 +8,7 @@
 
 #include "Engine.h"
 #include "EnsembleChunk.h"
+#include "LineSteps.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -15,6 +16,69 @@
 
 namespace soldra
 {
+namespace
+{
+// What the line loop of a chunk reads and writes, besides the states it carries.
+struct LineLoopIO
+{
+    const SampleControl* control;
+    const float (*driven)[Engine::chunkSize];
+    const float (*dry)[Engine::chunkSize];
+    const vec::Lanes* valveOut;
+    bool cross;
+    float (*raw)[Engine::chunkSize + vec::widestPass]; // each channel's line input before its tanh
+    StereoOut* outs;
+};
+
+// The states the line loop carries from sample to sample.
+struct LineStates
+{
+    LineSampling sampling;
+    WetPaths paths;
+    OutputMix mix;
+};
+
+// The line's input, the return and output paths and the mix, sample by sample, as
+// audioStep runs them. It works on a copy of the states: its stores to outs might
+// otherwise alias them and keep them in memory rather than in registers.
+[[gnu::always_inline]] inline void lineLoop(const LineLoopIO& io, int n, LineStates& carried)
+{
+    LineStates st = carried;
+    for (int i = 0; i < n; ++i)
+    {
+        const SampleControl& s = io.control[i];
+        const vec::Lanes driven = vec::pair(io.driven[0][i], io.driven[1][i]);
+        const vec::Lanes line = lineSteps::lineInput(st.sampling, st.paths, driven, s, io.cross);
+        io.raw[0][i] = line[0];
+        io.raw[1][i] = line[1];
+        const vec::Lanes dry = vec::pair(io.dry[0][i], io.dry[1][i]);
+        io.outs[i] = lineSteps::wetOutput(st.paths, st.mix, io.valveOut[i], dry, s);
+    }
+    carried = st;
+}
+
+void lineLoopBaseline(const LineLoopIO& io, int n, LineStates& states) { lineLoop(io, n, states); }
+
+#if defined(__x86_64__)
+// The same loop in AVX's three-operand instructions, which need no copies of their
+// operands, on the same 4-lane vectors: the same IEEE operations lane by lane, so the same
+// bits (AVX2 brings no fused multiply-add; FMA is a target of its own).
+__attribute__((target("avx2"))) void lineLoopAvx2(const LineLoopIO& io, int n, LineStates& states)
+{
+    lineLoop(io, n, states);
+}
+
+// The same again in AVX-512's encoding of the 4-lane instructions, which has twice the
+// registers (so the states stay in them) and selects by mask. AVX-512 brings fused
+// multiply-adds of its own: this file is built without contraction, so every multiply
+// and add still rounds on its own.
+__attribute__((target("avx512f,avx512vl"))) void lineLoopAvx512(const LineLoopIO& io, int n, LineStates& states)
+{
+    lineLoop(io, n, states);
+}
+#endif
+} // namespace
+
 // Channel c's ensemble taps of the chunk from its tap delays tap by tap (the padding up
 // to whole passes a valid delay and position).
 void Engine::ensembleTaps(int c, int* writes, int n, float* taps)
@@ -82,25 +146,21 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     // The line's input hears the previous sample's return. The output path and the mix
     // share the loop: their states are their own, each sees the same steps in the same
     // order, and their chains of dependent steps overlap the line's.
-    constexpr int lanes = 16; // whole passes of the widest vector form
+    constexpr int lanes = vec::widestPass; // whole passes of the widest vector form
     alignas(64) float raw[2][chunkSize + lanes] = {};
-    for (int i = 0; i < n; ++i)
-    {
-        const SampleControl& s = control[i];
-        const float w[2] = { feedbackInput(0, chunk.driven[0][i], s), feedbackInput(1, chunk.driven[1][i], s) };
-        for (int c = 0; c < 2; ++c)
-            raw[c][i] = channels[c].line.sample(w[c], s.clockA[c], s.clockStep[c], s.noise[c]);
-        for (int c = 0; c < 2; ++c)
-            channels[c].paths.returnPath(chunk.valveOut[i][ValveBank::returnLane + c], s.colour[c], block.filterPath);
-
-        float wet[2];
-        for (int c = 0; c < 2; ++c)
-            wet[c] = channels[c].paths.outputPath(chunk.valveOut[i][ValveBank::outputLane + c], s.colour[c],
-                                                  block.filterPath, c == 1 && block.invertRight);
-        const float in[2] = { chunk.dry[0][i], chunk.dry[1][i] };
-        outs[i] = outputMix.mix(wet, in, s.width, s.dryWet, s.mixOffset, s.output);
-        outputMix.measure(outs[i]);
-    }
+    LineStates states { lineSampling, paths, outputMix };
+    const LineLoopIO io { control, chunk.driven, chunk.dry, chunk.valveOut, block.cross, raw, outs };
+#if defined(__x86_64__)
+    if (laneWidth == vec::LaneWidth::sixteen && __builtin_cpu_supports("avx512vl"))
+        lineLoopAvx512(io, n, states);
+    else if (laneWidth != vec::LaneWidth::four)
+        lineLoopAvx2(io, n, states);
+    else
+#endif
+        lineLoopBaseline(io, n, states);
+    lineSampling = states.sampling;
+    paths = states.paths;
+    outputMix = states.mix;
 
     const int padded = (n + lanes - 1) / lanes * lanes;
     for (int c = 0; c < 2; ++c)

@@ -71,6 +71,48 @@ inline bool allSet(LaneInts mask)
 #endif
 }
 
+// Lanes 0 and 1 of the mask are all ones (the two channels of a pair).
+inline bool pairSet(LaneInts mask)
+{
+#if defined(__x86_64__)
+    return (_mm_movemask_ps((__m128) mask) & 3) == 3;
+#else
+    return (mask[0] & mask[1]) == -1;
+#endif
+}
+
+// The two channels' values p[0] and p[1] in lanes 0 and 1, lanes 2 and 3 zero (on x86-64
+// one 8-byte load).
+inline Lanes pair(const float* p)
+{
+#if defined(__x86_64__)
+    return (Lanes) _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+#else
+    return Lanes { p[0], p[1], 0.0f, 0.0f };
+#endif
+}
+inline Lanes pair(float left, float right)
+{
+#if defined(__x86_64__)
+    return (Lanes) _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right));
+#else
+    return Lanes { left, right, 0.0f, 0.0f };
+#endif
+}
+
+// std::clamp(x, low, high) lane by lane, for low < high: x held within the bounds, a NaN
+// passed through (minps and maxps return their second operand unless the comparison
+// holds, as std::min and std::max return their first).
+inline Lanes clamp(Lanes x, float low, float high)
+{
+    const Lanes lows = { low, low, low, low }, highs = { high, high, high, high };
+#if defined(__x86_64__)
+    return (Lanes) _mm_max_ps((__m128) lows, _mm_min_ps((__m128) highs, (__m128) x));
+#else
+    return select(x < lows, lows, select(highs < x, highs, x));
+#endif
+}
+
 inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & mask) | (b & ~mask); }
 
 #if defined(__x86_64__)

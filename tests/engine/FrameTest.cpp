@@ -21,7 +21,7 @@ TEST(Frame, NonFiniteInputBecomesSilenceAndDoesNotPoisonLaterSamples)
         ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
     EXPECT_GT(peak(left, 2000), 0.01f); // still processing after the bad samples
     EXPECT_TRUE(std::isfinite(rig.feed->meters[0].load()));
-    EXPECT_TRUE(std::isfinite(rig.engine->channels[0].paths.returned()));
+    EXPECT_TRUE(std::isfinite(rig.engine->paths.returned(0)));
 }
 
 TEST(Frame, MonoInputFeedsBothChannelsAndMonoOutputIsTheAverage)

@@ -204,8 +204,8 @@ TEST(Feedback, MaximumLoopGainStaysBounded)
     auto [l, r] = rig.render(v, impulse(48000, 1.0f), Buffer(48000, 0.0f));
     EXPECT_LT(peak(l), 1.0f);
     EXPECT_GT(peak(l, 40000), 0.05f); // a sustained oscillation, not a decay
-    for (const auto& ch : rig.engine->channels)
-        EXPECT_LE(std::fabs(ch.paths.returned()), 1.0f);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LE(std::fabs(rig.engine->paths.returned(c)), 1.0f);
 }
 
 } // namespace soldra::test

@@ -98,9 +98,9 @@ TEST(Valve, OutputOnlyLeavesTheReturnUnsaturated)
         const ChannelState& ch = rig.engine->channels[0];
         const float tap = ch.ring.readTap(ch.line.delay());
         if (tubePath == 1.0f)
-            EXPECT_EQ(ch.paths.returned(), tap);
+            EXPECT_EQ(rig.engine->paths.returned(0), tap);
         else
-            EXPECT_GT(std::fabs(ch.paths.returned() - tap), 1e-3f);
+            EXPECT_GT(std::fabs(rig.engine->paths.returned(0) - tap), 1e-3f);
     }
 }
 
