@@ -6,8 +6,9 @@
 //
 // Each lane computes exactly what one channel's scalar expressions compute: a choice
 // between two values is a select of the same two values, and a value only one side of a
-// choice needs (the division by the clock step) is worked out in every lane and dropped
-// where the choice falls the other way (in a spare lane it is 0 / 0, never kept).
+// choice needs (the held sample at a clock edge) is worked out in every lane and dropped
+// where the choice falls the other way (in a spare lane its division is 0 / 0, never
+// kept).
 
 #include "VectorMath.h"
 
@@ -28,15 +29,13 @@ public:
         aa1 += (w - aa1) * a;
         aa2 += (aa1 - aa2) * a;
 
-        // Sample the filtered input at the clock edge, interpolated within this sample.
-        // A clock at or above the sample rate steps by exactly 1, and x / 1 is x: where the
-        // step is 1 the division is not taken, as in one channel's scalar code.
+        // Sample the filtered input at the clock edge, interpolated within this sample. A
+        // clock at or above the sample rate steps by exactly 1, and x / 1 is x to the bit.
         clockPhase += step;
         const vec::LaneInts edge = clockPhase >= 1.0f;
         clockPhase = select(edge, clockPhase - 1.0f, clockPhase);
         const vec::Lanes late = (aa2Prev - aa2) * clockPhase;
-        const vec::Lanes spread = select(step == 1.0f, late, late / step);
-        heldSample = select(edge, aa2 + spread, heldSample);
+        heldSample = select(edge, aa2 + late / step, heldSample);
         aa2Prev = aa2;
 
         reconstruct += (heldSample - reconstruct) * a;
