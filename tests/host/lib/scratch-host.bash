@@ -2,7 +2,8 @@
 # dconf write settings, caches and the recent-files list under HOME and the XDG folders;
 # jalv makes an empty /tmp/jalv-XXXXXX folder on every run (the path is fixed in jalv);
 # JACK leaves a semaphore file in /dev/shm for each client it served, named after the
-# server, and creates its shared registry there when no server ran before.
+# server, and creates its shared registry there (and a metadata store) when no server ran
+# before.
 #
 #   scratch_host_begin WORK SERVER   before jackd and the host start (exports HOME, XDG_*);
 #                                    on exit it stops every process listed in `pids`, waits
@@ -38,8 +39,11 @@ scratch_host_end() {
   for d in $(find /tmp -maxdepth 1 -name 'jalv-??????' -empty 2>/dev/null); do
     grep -qxF "$d" <<<"$scratch_host_jalv_dirs" || rmdir "$d" 2>/dev/null || true
   done
-  # The registry goes only if this run made it and no JACK server runs any more.
+  # The registry goes only if this run made it and no JACK server runs any more, and with
+  # it what JACK keeps beside it for the user: the servers' segments, left when one is
+  # stopped hard, and the metadata store jalv's port names open.
   if [ "$scratch_host_registry" = 1 ] && ! compgen -G '/dev/shm/jack_*_0' >/dev/null; then
-    rm -f /dev/shm/jack-shm-registry
+    rm -f /dev/shm/jack-shm-registry /dev/shm/jack-"$(id -u)"-*
+    rm -rf /dev/shm/jack_db-"$(id -u)"
   fi
 }
