@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace soldra::test
 {
@@ -161,6 +162,32 @@ TEST(LineBehaviour, EachEnsembleTapSwingsWithItsOwnPhase)
         const float expected = std::fmod(offsets[k] + (float) settled / (float) cycle + 1.0f, 1.0f);
         EXPECT_LT(cyclesApart(phase, expected), 2e-3f) << "tap " << k;
         EXPECT_NEAR(amplitude, 2.05f * 48.0f, 0.02f * 2.05f * 48.0f) << "tap " << k;
+    }
+}
+
+// A chunk may run stage by stage only when no tap of it reads a value the chunk itself
+// writes. At the rule's edge: every delay the rule lets through reads none of the chunk's
+// writes (poisoned here), and the rule lets through everything above its edge, so the
+// staged schedule is neither unsafe nor given up for nothing.
+TEST(LineBehaviour, StagedScheduleRuleAtItsEdge)
+{
+    const float poison = std::numeric_limits<float>::quiet_NaN();
+    for (const int writes : { 1, 4, 16, 63, 64 })
+    {
+        const int firstWrite = 200;
+        std::vector<float> values(512, 0.5f);
+        for (int i = 0; i < writes; ++i)
+            values[(size_t) (firstWrite + i)] = poison;
+        // The chunk's last sample reads after its own write, the last of the chunk.
+        const BbdRing ring(values, firstWrite + writes);
+        const float edge = tapReach(writes);
+        EXPECT_FALSE(tapClearsNewest(edge, writes)) << writes;
+        EXPECT_TRUE(tapClearsNewest(std::nextafter(edge, 1e9f), writes)) << writes;
+        for (float d = std::nextafter(edge, 1e9f); d < edge + 3.0f; d += 0.125f)
+        {
+            ASSERT_TRUE(tapClearsNewest(d, writes));
+            EXPECT_TRUE(std::isfinite(ring.readTap(d))) << "writes " << writes << " delay " << d;
+        }
     }
 }
 } // namespace soldra::test
