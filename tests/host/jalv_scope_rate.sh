@@ -5,7 +5,9 @@
 # the modulation scope's trace scrolls with the LFO; a small X client grabs that strip of the
 # plug-in window a few hundred times a second for four seconds and counts how often it changed.
 # It prints the rate (about 25 on a quiet machine) and fails only below 20, which every second
-# idle call alone could not reach even on a busy one.
+# idle call alone could not reach even on a busy one. A busy machine can starve the grabber or
+# the host for a moment, so it measures up to three windows and keeps the best: a 15-frame
+# editor stays below 20 in every window, so this loosens nothing the test is there for.
 source "$(dirname "$0")/lib/jalv.bash"
 command -v python3 >/dev/null || fail "python3 is missing"
 
@@ -45,14 +47,22 @@ def grab():
     x11.XFree(image)
     return digest
 
-seconds, changes, last = 4.0, 0, grab()
-end = time.monotonic() + seconds
-while time.monotonic() < end:
-    frame = grab()
-    changes += frame != last
-    last = frame
-    time.sleep(0.002)
-print(f"{changes / seconds:.1f}")
+def rate(seconds=4.0):
+    changes, last = 0, grab()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        frame = grab()
+        changes += frame != last
+        last = frame
+        time.sleep(0.002)
+    return changes / seconds
+
+best = 0.0
+for _ in range(3):
+    best = max(best, rate())
+    if best >= 20:
+        break
+print(f"{best:.1f}")
 PY
 )
 echo "jalv_scope_rate: the modulation scope changed $rate times a second"

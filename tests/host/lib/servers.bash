@@ -22,7 +22,13 @@ start_xvfb() {
   exec 3<>"$work/display"
   Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   printf -v "$1" '%s' "$!"
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  # Xvfb writes its display number once it listens; on a loaded machine that can take many
+  # seconds, so wait as long as it is alive (up to a minute) rather than a fixed short time.
+  for _ in $(seq 600); do
+    [ -s "$work/display" ] && break
+    kill -0 "${!1}" 2>/dev/null || break
+    sleep 0.1
+  done
   local number
   number=$(head -n1 "$work/display" | tr -dc '0-9')
   [ -n "$number" ] || servers_fail "${!1}" "$work/xvfb.log" "Xvfb did not start"
