@@ -40,13 +40,12 @@ soldra::BlockValues generatedPreset(int familyIndex, int sceneIndex)
     const auto& f = families[(size_t) familyIndex];
     const auto& s = scenes[(size_t) sceneIndex];
     const auto sf = (float) sceneIndex;
-    const bool ensemble = (int) f.effectMode == 2;
 
     soldra::BlockValues v = soldra::BlockValues::defaults();
     v.delayTime = clamp01(f.delayBase * s.delayFactor);
     v.feedback = clamp01(f.feedbackBase + s.feedbackAdd);
     v.colour = clamp01(f.colourBase + s.colourAdd);
-    v.overdrive = clamp01(f.overdriveBase + (sceneIndex == 6 ? 0.17f : 0.0f));
+    v.overdrive = clamp01(f.overdriveBase + s.overdriveAdd);
     v.modFreq = clamp01(f.modFreqBase + s.modFreqAdd);
     v.cvLevel = clamp01(f.cvLevelBase * s.cvLevelFactor);
 
@@ -55,31 +54,29 @@ soldra::BlockValues generatedPreset(int familyIndex, int sceneIndex)
     v.range = f.range;
     v.shape = f.shape;
     v.tubePath = f.tubePath;
+    v.output = f.output;
+    v.tubeMix = f.tubeMix;
+    v.cvSource = f.cvSource;
+    v.negative = f.negative;
+    v.resonance = f.resonance;
+    v.imperfection = f.imperfection;
 
     v.width = s.width;
     v.bias = s.bias;
     v.sync = s.sync;
     v.target = s.target;
     v.amount = s.amount;
+    v.filterPath = s.filterPath;
+    v.phaseInvert = s.phaseInvert;
+    v.cross = s.cross;
+    v.syncTime = f.delayFollowsTempo ? s.syncTime : 0.0f;
 
-    // The last family runs hot: its output is pulled down.
-    v.output = familyIndex == 15 ? 0.43f : 0.73f;
+    // Spread through the bank scene by scene.
     v.warmth = 0.25f + 0.06f * sf;
-    v.tubeMix = familyIndex == 4 ? 1.0f : 0.61f;
-    v.filterPath = sceneIndex == 5 ? 2.0f : 0.0f;
     v.stereo = 0.1f * sf;
     v.phase = 0.0625f * sf;
     v.fast = 3.1f + 0.52f * sf;
 
-    v.cvSource = familyIndex == 5 ? 3.0f : (ensemble ? 0.0f : 1.0f);
-    v.negative = (familyIndex == 6 || familyIndex == 8) ? 1.0f : 0.0f;
-    v.phaseInvert = (sceneIndex == 2 || sceneIndex == 5) ? 1.0f : 0.0f;
-    v.cross = (sceneIndex == 2 || sceneIndex == 7) ? 1.0f : 0.0f;
-
-    v.syncTime = (familyIndex == 1 && sceneIndex == 2) ? 5.0f : 0.0f;
-    v.resonance = familyIndex == 8 ? 0.66f : 0.23f;
-
-    v.imperfection = familyIndex == 5 ? 0.7f : 0.05f;
     v.inLevel = 0.68f;
     v.trim = 0.78f;
     return v; // the taps keep their defaults, evenly spread at k/7

@@ -74,56 +74,61 @@ inline constexpr std::array<OriginalRow, numOriginals> originalRows { {
 } };
 // clang-format on
 
-// A scene varies a family: scales or shifts its bases and brings its own stereo and
-// modulation-routing settings.
+// A scene varies a family: scales or shifts its bases and brings its own stereo,
+// modulation-routing and path settings.
 struct Scene
 {
     const char* name;
-    float delayFactor, feedbackAdd, colourAdd, modFreqAdd, cvLevelFactor;
+    float delayFactor, feedbackAdd, colourAdd, modFreqAdd, cvLevelFactor, overdriveAdd;
     float width, bias, sync, target, amount;
+    float filterPath, phaseInvert, cross;
+    float syncTime; // the synced delay step, taken only by families whose delay follows the tempo
 };
 
 // clang-format off
 inline constexpr std::array<Scene, numScenes> scenes { {
-    // name         delay× fb+    colour+ modF+  cvLvl× width  bias   sync target amount
-    { "Close",      0.57f, -0.09f, 0.07f,  0.0f,  0.52f, 0.58f, 0.03f,  0, 0, 0.0f },
-    { "Afterglow",  1.04f,  0.04f, -0.11f, -0.06f, 0.77f, 1.08f, 0.24f,  0, 2, 0.07f },
-    { "Ping Pong",  0.82f, -0.04f, 0.05f,  0.04f, 0.85f, 1.48f, -0.14f, 3, 1, 0.08f },
-    { "Flutter",    0.96f, -0.12f, 0.08f,  0.37f, 0.46f, 0.89f, 0.31f,  0, 3, -0.17f },
-    { "Pendulum",   0.74f,  0.01f, -0.05f, -0.08f, 1.23f, 1.21f, 0.09f,  2, 4, 0.024f },
-    { "Hollow",     1.08f, -0.05f, -0.09f, 0.08f, 0.95f, 1.66f, -0.28f, 0, 2, -0.12f },
-    { "Pressure",   0.91f,  0.07f, 0.03f,  0.13f, 0.61f, 1.04f, 0.19f,  4, 3, 0.15f },
-    { "Tide",       0.67f, -0.03f, 0.01f,  -0.09f, 1.5f,  1.34f, 0.04f,  0, 5, 0.19f },
+    // name         delay× fb+    colour+ modF+  cvLvl× drive+ width  bias   sync target amount  filt inv cross syncT
+    { "Close",      0.57f, -0.09f, 0.07f,  0.0f,  0.52f, 0.0f,  0.58f, 0.03f,  0, 0, 0.0f,    0, 0, 0, 0 },
+    { "Afterglow",  1.04f,  0.04f, -0.11f, -0.06f, 0.77f, 0.0f,  1.08f, 0.24f,  0, 2, 0.07f,   0, 0, 0, 0 },
+    { "Ping Pong",  0.82f, -0.04f, 0.05f,  0.04f, 0.85f, 0.0f,  1.48f, -0.14f, 3, 1, 0.08f,   0, 1, 1, 5 },
+    { "Flutter",    0.96f, -0.12f, 0.08f,  0.37f, 0.46f, 0.0f,  0.89f, 0.31f,  0, 3, -0.17f,  0, 0, 0, 0 },
+    { "Pendulum",   0.74f,  0.01f, -0.05f, -0.08f, 1.23f, 0.0f,  1.21f, 0.09f,  2, 4, 0.024f,  0, 0, 0, 0 },
+    { "Hollow",     1.08f, -0.05f, -0.09f, 0.08f, 0.95f, 0.0f,  1.66f, -0.28f, 0, 2, -0.12f,  2, 1, 0, 0 },
+    { "Pressure",   0.91f,  0.07f, 0.03f,  0.13f, 0.61f, 0.17f, 1.04f, 0.19f,  4, 3, 0.15f,   0, 0, 0, 0 },
+    { "Tide",       0.67f, -0.03f, 0.01f,  -0.09f, 1.5f,  0.0f,  1.34f, 0.04f,  0, 5, 0.19f,   0, 0, 1, 0 },
 } };
 // clang-format on
 
-// A family sets the voice: mode, line, base amounts, mix, waveform and valve placement.
+// A family sets the voice: mode, line, base amounts, mix, waveform, valve placement and
+// the settings that stay the same through all its scenes.
 struct Family
 {
     const char* name;
     float effectMode, delayBase, feedbackBase, colourBase, overdriveBase, modFreqBase, cvLevelBase;
     float dryWet, range, shape, tubePath;
+    float output, tubeMix, cvSource, negative, resonance, imperfection;
+    bool delayFollowsTempo; // takes its scenes' synced delay step
 };
 
 // clang-format off
 inline constexpr std::array<Family, numFamilies> families { {
-    // name            mode delay  fb     colour drive  modF   cvLvl   mix    range shape tube
-    { "Tape Slap",     0, 0.44f, 0.28f, 0.67f, 0.38f, 0.22f, 0.07f,  0.29f, 1, 0, 0 },
-    { "Dub Return",    0, 0.92f, 0.78f, 0.56f, 0.27f, 0.12f, 0.02f,  0.46f, 1, 0, 1 },
-    { "Sub Chamber",   0, 0.83f, 0.66f, 0.23f, 0.39f, 0.20f, 0.08f,  0.56f, 1, 1, 1 },
-    { "Spring Metal",  0, 0.68f, 0.82f, 0.80f, 0.28f, 0.31f, 0.06f,  0.47f, 0, 0, 0 },
-    { "Valve Bus",     0, 0.02f, 0.04f, 0.89f, 0.73f, 0.11f, 0.015f, 0.66f, 0, 0, 1 },
-    { "Clock Dust",    0, 0.66f, 0.41f, 0.69f, 0.45f, 0.53f, 0.74f,  0.50f, 1, 5, 0 },
-    { "Reverse Comb",  1, 0.53f, 0.45f, 0.77f, 0.32f, 0.28f, 0.59f,  0.49f, 0, 1, 0 },
-    { "Jet Sweep",     1, 0.28f, 0.66f, 0.86f, 0.27f, 0.22f, 0.84f,  0.55f, 0, 0, 0 },
-    { "Steel Teeth",   1, 0.12f, 0.72f, 0.72f, 0.59f, 0.52f, 0.34f,  0.48f, 0, 2, 2 },
-    { "Slow Rotor",    1, 0.47f, 0.29f, 0.69f, 0.19f, 0.04f, 0.87f,  0.53f, 0, 1, 1 },
-    { "String Choir",  2, 0.59f, 0.16f, 0.75f, 0.19f, 0.34f, 0.48f,  0.42f, 0, 0, 0 },
-    { "Glass Keys",    2, 0.37f, 0.11f, 0.88f, 0.14f, 0.48f, 0.29f,  0.44f, 0, 0, 1 },
-    { "Velvet Drift",  2, 0.86f, 0.27f, 0.51f, 0.41f, 0.14f, 0.55f,  0.49f, 0, 1, 0 },
-    { "Night Chorus",  2, 0.54f, 0.39f, 0.59f, 0.34f, 0.27f, 0.69f,  0.34f, 0, 0, 2 },
-    { "Orbit Echo",    2, 0.74f, 0.62f, 0.65f, 0.25f, 0.32f, 0.27f,  0.54f, 1, 4, 0 },
-    { "Feedback Lab",  0, 0.46f, 0.91f, 0.70f, 0.56f, 0.45f, 0.32f,  0.38f, 1, 1, 0 },
+    // name            mode delay  fb     colour drive  modF   cvLvl   mix    range shape tube  out    tubeMix src neg reson  noise  tempo
+    { "Tape Slap",     0, 0.44f, 0.28f, 0.67f, 0.38f, 0.22f, 0.07f,  0.29f, 1, 0, 0,  0.73f, 0.61f, 1, 0, 0.23f, 0.05f, false },
+    { "Dub Return",    0, 0.92f, 0.78f, 0.56f, 0.27f, 0.12f, 0.02f,  0.46f, 1, 0, 1,  0.73f, 0.61f, 1, 0, 0.23f, 0.05f, true },
+    { "Sub Chamber",   0, 0.83f, 0.66f, 0.23f, 0.39f, 0.20f, 0.08f,  0.56f, 1, 1, 1,  0.73f, 0.61f, 1, 0, 0.23f, 0.05f, false },
+    { "Spring Metal",  0, 0.68f, 0.82f, 0.80f, 0.28f, 0.31f, 0.06f,  0.47f, 0, 0, 0,  0.73f, 0.61f, 1, 0, 0.23f, 0.05f, false },
+    { "Valve Bus",     0, 0.02f, 0.04f, 0.89f, 0.73f, 0.11f, 0.015f, 0.66f, 0, 0, 1,  0.73f, 1.0f,  1, 0, 0.23f, 0.05f, false },
+    { "Clock Dust",    0, 0.66f, 0.41f, 0.69f, 0.45f, 0.53f, 0.74f,  0.50f, 1, 5, 0,  0.73f, 0.61f, 3, 0, 0.23f, 0.7f,  false },
+    { "Reverse Comb",  1, 0.53f, 0.45f, 0.77f, 0.32f, 0.28f, 0.59f,  0.49f, 0, 1, 0,  0.73f, 0.61f, 1, 1, 0.23f, 0.05f, false },
+    { "Jet Sweep",     1, 0.28f, 0.66f, 0.86f, 0.27f, 0.22f, 0.84f,  0.55f, 0, 0, 0,  0.73f, 0.61f, 1, 0, 0.23f, 0.05f, false },
+    { "Steel Teeth",   1, 0.12f, 0.72f, 0.72f, 0.59f, 0.52f, 0.34f,  0.48f, 0, 2, 2,  0.73f, 0.61f, 1, 1, 0.66f, 0.05f, false },
+    { "Slow Rotor",    1, 0.47f, 0.29f, 0.69f, 0.19f, 0.04f, 0.87f,  0.53f, 0, 1, 1,  0.73f, 0.61f, 1, 0, 0.23f, 0.05f, false },
+    { "String Choir",  2, 0.59f, 0.16f, 0.75f, 0.19f, 0.34f, 0.48f,  0.42f, 0, 0, 0,  0.73f, 0.61f, 0, 0, 0.23f, 0.05f, false },
+    { "Glass Keys",    2, 0.37f, 0.11f, 0.88f, 0.14f, 0.48f, 0.29f,  0.44f, 0, 0, 1,  0.73f, 0.61f, 0, 0, 0.23f, 0.05f, false },
+    { "Velvet Drift",  2, 0.86f, 0.27f, 0.51f, 0.41f, 0.14f, 0.55f,  0.49f, 0, 1, 0,  0.73f, 0.61f, 0, 0, 0.23f, 0.05f, false },
+    { "Night Chorus",  2, 0.54f, 0.39f, 0.59f, 0.34f, 0.27f, 0.69f,  0.34f, 0, 0, 2,  0.73f, 0.61f, 0, 0, 0.23f, 0.05f, false },
+    { "Orbit Echo",    2, 0.74f, 0.62f, 0.65f, 0.25f, 0.32f, 0.27f,  0.54f, 1, 4, 0,  0.73f, 0.61f, 0, 0, 0.23f, 0.05f, false },
+    { "Feedback Lab",  0, 0.46f, 0.91f, 0.70f, 0.56f, 0.45f, 0.32f,  0.38f, 1, 1, 0,  0.43f, 0.61f, 1, 0, 0.23f, 0.05f, false }, // runs hot: output pulled down
 } };
 // clang-format on
 

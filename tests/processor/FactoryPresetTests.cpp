@@ -44,7 +44,9 @@ void applyFromBothEnds(int id, const EngineRow& expected)
     }
 }
 
-// The named presets' own 14 values, as the parameters hold them after snapping.
+// A few named presets' own 14 values, as the parameters hold them after snapping: the
+// first and the last, a snapped value, a flanger with negative feedback, the S & H
+// waveform and a synced LFO.
 struct NamedRow
 {
     int id;
@@ -56,30 +58,13 @@ struct NamedRow
 const NamedRow namedRows[] = {
     //     delay range fb    drive colour modF cvLvl neg width shape sync cross out  mode
     {  1, 0.76f, 1, 0.53f, 0.34f, 0.58f, 0.22f, 0.06f, 0, 1.0f, 0, 0, 0, 0.76f, 0 },
-    {  2, 0.76f, 1, 0.53f, 0.34f, 0.58f, 0.22f, 0.06f, 0, 1.5f, 0, 0, 1, 0.76f, 0 },
-    {  3, 0.90f, 1, 0.57f, 0.39f, 0.39f, 0.30f, 0.04f, 0, 1.0f, 0, 0, 0, 0.76f, 0 },
-    {  4, 0.90f, 1, 0.57f, 0.39f, 0.39f, 0.30f, 0.04f, 0, 1.5f, 0, 0, 1, 0.76f, 0 },
     {  5, 1.00f, 1, 0.75f, 0.18f, 0.53f, 0.10f, 0.02f, 0, 1.0f, 0, 0, 0, 0.76f, 0 }, // cvLevel 0.015 snaps up
-    {  6, 1.00f, 1, 0.75f, 0.18f, 0.53f, 0.10f, 0.02f, 0, 1.5f, 0, 0, 1, 0.76f, 0 },
-    {  7, 0.89f, 1, 0.73f, 0.40f, 0.15f, 0.17f, 0.12f, 0, 1.0f, 0, 0, 0, 0.76f, 0 },
-    {  8, 0.89f, 1, 0.73f, 0.40f, 0.15f, 0.17f, 0.12f, 0, 1.5f, 0, 0, 1, 0.76f, 0 },
-    {  9, 0.52f, 0, 0.15f, 0.32f, 0.69f, 0.35f, 0.60f, 0, 1.0f, 0, 0, 0, 0.76f, 2 },
-    { 10, 0.52f, 0, 0.15f, 0.32f, 0.69f, 0.35f, 0.60f, 0, 1.5f, 0, 0, 1, 0.76f, 2 },
-    { 11, 0.70f, 0, 0.21f, 0.50f, 0.60f, 0.22f, 0.50f, 0, 1.0f, 0, 0, 0, 0.76f, 2 },
-    { 12, 0.70f, 0, 0.21f, 0.50f, 0.60f, 0.22f, 0.50f, 0, 1.5f, 0, 0, 1, 0.76f, 2 },
-    { 13, 0.21f, 0, 0.83f, 0.57f, 0.88f, 0.16f, 0.82f, 0, 1.0f, 0, 0, 0, 0.55f, 1 },
     { 14, 0.21f, 0, 0.83f, 0.57f, 0.88f, 0.16f, 0.82f, 1, 1.5f, 0, 0, 1, 0.55f, 1 },
-    { 15, 0.00f, 0, 0.00f, 0.92f, 1.00f, 0.00f, 0.00f, 0, 1.0f, 0, 0, 0, 0.76f, 0 },
-    { 16, 0.00f, 0, 0.00f, 0.92f, 1.00f, 0.00f, 0.00f, 0, 1.5f, 0, 0, 1, 0.76f, 0 },
-    { 17, 0.74f, 1, 0.98f, 0.39f, 0.85f, 0.28f, 0.08f, 0, 1.0f, 0, 0, 0, 0.55f, 0 },
-    { 18, 0.74f, 1, 0.98f, 0.39f, 0.85f, 0.28f, 0.08f, 0, 1.5f, 0, 0, 1, 0.55f, 0 },
     { 19, 0.35f, 0, 0.55f, 0.24f, 0.72f, 0.64f, 0.71f, 0, 1.0f, 5, 0, 0, 0.76f, 1 },
-    { 20, 0.35f, 0, 0.55f, 0.24f, 0.72f, 0.64f, 0.71f, 1, 1.5f, 5, 0, 1, 0.76f, 1 },
     { 21, 0.77f, 1, 0.62f, 0.21f, 0.48f, 0.28f, 0.44f, 0, 1.0f, 0, 4, 0, 0.76f, 0 },
-    { 22, 0.77f, 1, 0.62f, 0.21f, 0.48f, 0.28f, 0.44f, 0, 1.5f, 0, 4, 1, 0.76f, 0 },
-    { 23, 0.61f, 0, 0.41f, 0.45f, 0.42f, 0.11f, 0.44f, 0, 1.0f, 0, 0, 0, 0.76f, 2 },
     { 24, 0.61f, 0, 0.41f, 0.45f, 0.42f, 0.11f, 0.44f, 0, 1.5f, 0, 0, 1, 0.76f, 2 },
 };
+// clang-format on
 
 // A sample of the generated bank, all 38 values in engine order, as the parameters hold
 // them: delayTime range feedback overdrive colour modFreq cvLevel syncTime imperfection
@@ -168,6 +153,23 @@ TEST(FactoryPresets, NamedPresetsSetEveryParameter)
 {
     for (const auto& row : namedRows)
         applyFromBothEnds(row.id, namedExpectation(row));
+}
+
+// Whatever the parameters held before, every preset of the catalogue leaves them the same.
+TEST(FactoryPresets, EveryPresetSetsEveryParameter)
+{
+    EmraAudioProcessor processor;
+    for (int id = 1; id <= factory::lastPreset; ++id)
+    {
+        EngineRow fromBottom {};
+        setAllTo(processor, false);
+        factory::apply(processor.parameterState, id);
+        for (int slot = 0; slot < numParameters; ++slot)
+            fromBottom[(size_t) slot] = value(processor, engineOrderIds[(size_t) slot]);
+        setAllTo(processor, true);
+        factory::apply(processor.parameterState, id);
+        expectValues(processor, fromBottom, id);
+    }
 }
 
 TEST(FactoryPresets, GeneratedBankFollowsFamilyAndScene)
