@@ -6,6 +6,11 @@
 
 namespace soldra
 {
+// The line's delay limits: every voicing reaches down to the same shortest delay; the
+// longest is the flanger's, or the delay and ensemble's with the short or the long line.
+inline constexpr float shortestDelayMs = 0.15f;
+inline constexpr float flangerMaxMs = 10.0f, shortLineMaxMs = 20.0f, longLineMaxMs = 200.0f;
+
 struct BlockSwitches
 {
     int mode = 0; // 0 delay, 1 flanger, 2 ensemble
@@ -18,8 +23,8 @@ struct BlockSwitches
     bool cvActive = false;   // "CV In" drives the modulation this block
     float stagesRate = 0.0f; // stages x sample rate: the clock of a one-sample delay
     float bpm = 120.0f;
-    float maxMs = 20.0f;   // the voicing's longest delay
-    float spanMs = 19.85f; // maxMs - 0.15
+    float maxMs = shortLineMaxMs;                   // the voicing's longest delay
+    float spanMs = shortLineMaxMs - shortestDelayMs; // from the shortest to the longest
 
     // The switches of a block of `values` at `bpm` (already clamped to [1, 999]), with
     // "CV In" driving the modulation or not.
@@ -36,21 +41,8 @@ struct BlockSwitches
         block.filterPath = (int) values.filterPath;
         block.cross = values.cross != 0.0f;
         block.stagesRate = block.stages * sampleRate;
-        if (block.mode == 1)
-        {
-            block.maxMs = 10.0f;
-            block.spanMs = 9.85f;
-        }
-        else if (values.range != 0.0f)
-        {
-            block.maxMs = 200.0f;
-            block.spanMs = 199.85f;
-        }
-        else
-        {
-            block.maxMs = 20.0f;
-            block.spanMs = 19.85f;
-        }
+        block.maxMs = block.mode == 1 ? flangerMaxMs : values.range != 0.0f ? longLineMaxMs : shortLineMaxMs;
+        block.spanMs = block.maxMs - shortestDelayMs;
         return block;
     }
 };

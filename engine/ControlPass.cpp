@@ -6,6 +6,7 @@
 // draws keep their order, so the stages change no bit of the control.
 
 #include "ControlPass.h"
+#include "OnePole.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -84,13 +85,13 @@ void ControlPass::baseDelays(int n, const ChunkParams& params, const ControlInpu
     if (in.values.syncTime != 0.0f)
     {
         const float synced =
-            std::clamp(60000.0f / block.bpm * std::exp2(in.values.syncTime - 7.0f), 0.15f, block.maxMs);
+            std::clamp(60000.0f / block.bpm * std::exp2(in.values.syncTime - 7.0f), shortestDelayMs, block.maxMs);
         std::fill(ms, ms + n, synced);
         return;
     }
     const int count = params.gliding() ? n : 1; // while settled, the first sample's for all
     for (int i = 0; i < count; ++i)
-        ms[i] = 0.15f + block.spanMs * delayCurve(params[i].delayTime, [](float t) { return std::pow(t, 1.35f); });
+        ms[i] = shortestDelayMs + block.spanMs * delayCurve(params[i].delayTime, [](float t) { return std::pow(t, 1.35f); });
     std::fill(ms + count, ms + n, ms[0]);
 }
 
@@ -105,7 +106,7 @@ void ControlPass::lineChunk(int n, const float* baseMs, const ControlInputs& in)
         const float* timeOffsetMs = modulation.offsets(Modulation::time, mod);
         for (int i = 0; i < n; ++i)
         {
-            const float ms = std::clamp(baseMs[i] + timeOffsetMs[i] + mod.depthMs[i], 0.15f, in.block.maxMs);
+            const float ms = std::clamp(baseMs[i] + timeOffsetMs[i] + mod.depthMs[i], shortestDelayMs, in.block.maxMs);
             target[c][i] = ms * 0.001f * sampleRate;
         }
     }
@@ -280,7 +281,7 @@ float ControlPass::colourCoefficient(const ParamSnapshot& params, float colourOf
         if (x > 0.995f)
             return 1.0f; // fully open: the filter passes its input unchanged
         const float fc = 18.0f * std::pow(1200.0f, x);
-        return 1.0f - std::exp(-6.28318530718f * std::min(fc / sampleRate, 0.45f));
+        return onePoleCoefficient(std::min(fc / sampleRate, 0.45f));
     });
 }
 

@@ -7,6 +7,7 @@
 // the lines' delay glide and clock (ControlInputs).
 
 #include "BlockSwitches.h"
+#include "Chunk.h"
 #include "EnsembleTaps.h"
 #include "Glide.h"
 #include "LineClock.h"
@@ -50,8 +51,6 @@ struct ControlInputs
 class ControlPass
 {
 public:
-    static constexpr int chunkSize = 64;
-    static_assert(chunkSize <= Modulation::chunkSize, "the modulation looks a whole chunk ahead");
 
     void prepare(float newSampleRate)
     {

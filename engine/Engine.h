@@ -119,7 +119,6 @@ public:
     // Channel c's modulation at the gliding parameters, "CV In" at cv.
     ChannelModulation channelModulation(int c, float cv) { return controlPass.channelModulation(params, c, cv); }
 
-    static constexpr int chunkSize = ControlPass::chunkSize;
     static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
 
 private:

@@ -1,4 +1,5 @@
 #include "EnsembleChunk.h"
+#include "OnePole.h"
 
 #include <cstring>
 
@@ -6,7 +7,6 @@ namespace soldra::ensemble
 {
 namespace
 {
-constexpr float twoPi = 6.28318530718f;
 
 #define SOLDRA_INLINE __attribute__((always_inline)) inline
 

@@ -6,13 +6,14 @@
 // sample: the same bits.
 
 #include "BbdRing.h"
+#include "Chunk.h"
 #include "EnsembleTaps.h"
 #include "VectorMath.h"
 
 namespace soldra::ensemble
 {
 // The most samples of one call, a multiple of the widest vector.
-constexpr int chunkTapsMax = 64;
+constexpr int chunkTapsMax = chunkSize;
 
 // out[i] = ring.ensembleTap(writes[i], tap delays of sample i), for i in [0, n):
 // delays[k][i] is tap k's delay at sample i, writes[i] the write position after sample

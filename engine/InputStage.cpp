@@ -1,4 +1,5 @@
 #include "InputStage.h"
+#include "OnePole.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -133,7 +134,7 @@ inline void InputStage::corners(int i, Rows& rows) const
     Lanes fc = select(s < 0.0f, splat(20000.0f), select(s > 1.0f, splat(4000.0f), 20000.0f / (1.0f + 4.0f * s)));
     fc = select(highest < fc, splat(highest), fc); // std::min(fc, highest)
     storeTwo(rows.shares, i, m);
-    storeTwo(rows.coefficients, i, -6.28318530718f * fc / sampleRate);
+    storeTwo(rows.coefficients, i, -twoPi * fc / sampleRate);
 }
 
 // Sample i's darker copy: the low-pass at its corner's exp, driven into the saturation.

@@ -2,6 +2,7 @@
 // The input stage in front of the line, both channels: the input level, an envelope
 // that above 0.65 crossfades toward a darker, saturated copy.
 
+#include "Chunk.h"
 #include "VectorMath.h"
 
 namespace soldra
@@ -9,7 +10,7 @@ namespace soldra
 class InputStage
 {
 public:
-    static constexpr int maxSamples = 64; // the most samples one call takes
+    static constexpr int maxSamples = chunkSize; // the most samples one call takes
 
     void prepare(float newSampleRate)
     {

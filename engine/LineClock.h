@@ -4,6 +4,7 @@
 // the clocked sampling of the line's input follows (LineSampling).
 
 #include "Memo.h"
+#include "OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,7 @@ private:
         return current;
     }
 
-    static float cornerCoefficient(float x) { return 1.0f - std::exp(-6.28318530718f * x); }
+    static float cornerCoefficient(float x) { return onePoleCoefficient(x); }
 
     float sampleRate = 48000.0f;
     float glideRate = 500.0f / 48000.0f;

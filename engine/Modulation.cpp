@@ -4,6 +4,7 @@
 #include "ControlPass.h"
 #include "EnsembleChunk.h"
 #include "Modulation.h"
+#include "OnePole.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace soldra
 {
 namespace
 {
-constexpr float twoPi = 6.28318530718f;
 
 // x - floor(x) through the lane form, bit for bit: the x86-64 baseline has no rounding
 // instruction, so std::floor is a library call.

@@ -6,6 +6,7 @@
 // samples one by one.
 
 #include "EnsembleTaps.h"
+#include "Chunk.h"
 #include "Memo.h"
 #include "Parameters.h"
 #include "VectorMath.h"
@@ -57,7 +58,6 @@ public:
     // host tempo, whether "CV In" drives the modulation, the voicing's longest delay.
     void startBlock(const BlockValues& values, int mode, float bpm, bool cvActive, float maxMs);
 
-    static constexpr int chunkSize = 64; // the most samples clockChunk looks ahead
 
     // The clocks of the next n samples at the gliding LFO rate knob's values modFreq[0..n)
     // (all the same while rateHolds): the LFO's and the fast oscillator's phases, and the

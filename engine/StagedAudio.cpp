@@ -22,11 +22,11 @@ namespace
 struct LineLoopIO
 {
     const SampleControl* control;
-    const float (*driven)[Engine::chunkSize];
-    const float (*dry)[Engine::chunkSize];
+    const float (*driven)[chunkSize];
+    const float (*dry)[chunkSize];
     const vec::Lanes* valveOut;
     bool cross;
-    float (*raw)[Engine::chunkSize + vec::widestPass]; // each channel's line input before its tanh
+    float (*raw)[chunkSize + vec::widestPass]; // each channel's line input before its tanh
     StereoOut* outs;
 };
 

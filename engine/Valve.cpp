@@ -17,6 +17,28 @@ Lanes lowHalves(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 1, 4
 Lanes lowHalf(Lanes x) { return __builtin_shufflevector(x, x, 0, 1, 0, 1); }
 Lanes highHalf(Lanes x) { return __builtin_shufflevector(x, x, 2, 3, 2, 3); }
 
+// The valve's voicing, shared by both ways of running it.
+constexpr float biasDrop = 0.08f;                     // the bias falls with the envelope
+constexpr float curveBend = 0.12f;                    // the transfer curve's asymmetry
+constexpr float firstPole = 0.42f, secondPole = 0.45f; // the two smoothing poles, per step
+constexpr float stepShare = 0.25f;                    // each of the four steps' share of a sample
+constexpr float dcCornerHz = 45.0f;                   // the output's DC blocker
+
+// The louder the signal, the lower the bias and (with warmth) the drive.
+Lanes biasAt(Lanes b0, Lanes envelope) { return b0 - biasDrop * envelope; }
+Lanes driveArgument(Lanes u, Lanes g, float warmth2, Lanes envelope, Lanes bias)
+{
+    return u * g / (1.0f + warmth2 * envelope) + bias;
+}
+Lanes bent(Lanes v, Lanes a) { return (1.0f - curveBend * v) * a; }
+void smoothStep(Lanes step, Lanes& s1, Lanes& s2, Lanes& acc)
+{
+    s1 += (step - s1) * firstPole;
+    s2 += (s1 - s2) * secondPole;
+    acc += stepShare * s2;
+}
+Lanes dcStep(Lanes dc, Lanes acc, float sampleRate) { return dc + (acc - dc) * dcCornerHz / sampleRate; }
+
 bool halvesEqual(Lanes x)
 {
     uint64_t low, high;
@@ -73,9 +95,8 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
         {
             const Lanes u = last + dx * (float) j / 4.0f;
             e += (magnitude(u) - e) * ke;
-            // The louder the signal, the lower the bias and (with warmth) the drive.
-            const Lanes bj = run.b0[i] - 0.08f * e;
-            shaper[2 * (j - 1)] = u * run.g[i] / (1.0f + warmth2 * e) + bj;
+            const Lanes bj = biasAt(run.b0[i], e);
+            shaper[2 * (j - 1)] = driveArgument(u, run.g[i], warmth2, e, bj);
             shaper[2 * (j - 1) + 1] = bj;
         }
         env = select(e, env);
@@ -97,13 +118,8 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
     {
         Lanes s1 = s1Held, s2 = s2Held, acc {};
         for (int j = 0; j < steps; ++j)
-        {
-            const Lanes v = run.v[i * steps + j], a = run.a[i * steps + j];
-            s1 += ((1.0f - 0.12f * v) * a - s1) * 0.42f;
-            s2 += (s1 - s2) * 0.45f;
-            acc += 0.25f * s2;
-        }
-        const Lanes d = dc + (acc - dc) * 45.0f / sampleRate;
+            smoothStep(bent(run.v[i * steps + j], run.a[i * steps + j]), s1, s2, acc);
+        const Lanes d = dcStep(dc, acc, sampleRate);
         const Lanes tube = acc - d;
         const Lanes in = run.in[i];
         const Lanes result = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
@@ -146,8 +162,8 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
         Lanes* shaper = run.shaper + i * steps;
         for (int pair = 0; pair < 2; ++pair)
         {
-            const Lanes bias = run.b0[i] - 0.08f * envelopes[pair];
-            shaper[2 * pair] = u[pair] * run.g[i] / (1.0f + warmth2 * envelopes[pair]) + bias;
+            const Lanes bias = biasAt(run.b0[i], envelopes[pair]);
+            shaper[2 * pair] = driveArgument(u[pair], run.g[i], warmth2, envelopes[pair], bias);
             shaper[2 * pair + 1] = bias;
         }
         last = in;
@@ -175,15 +191,11 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
         for (int pair = 0; pair < 2; ++pair)
         {
             const int k = i * 2 + pair;
-            const Lanes t = (1.0f - 0.12f * run.v[k]) * run.a[k];
+            const Lanes t = bent(run.v[k], run.a[k]);
             for (const Lanes step : { lowHalf(t), highHalf(t) })
-            {
-                s1 += (step - s1) * 0.42f;
-                s2 += (s1 - s2) * 0.45f;
-                acc += 0.25f * s2;
-            }
+                smoothStep(step, s1, s2, acc);
         }
-        const Lanes d = dc + (acc - dc) * 45.0f / sampleRate;
+        const Lanes d = dcStep(dc, acc, sampleRate);
         const Lanes tube = acc - d;
         const Lanes in = run.in[i];
         run.out[i] = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
