@@ -6,6 +6,7 @@
 // draws keep their order, so the stages change no bit of the control.
 
 #include "ControlPass.h"
+#include "EnsembleChunk.h"
 #include "OnePole.h"
 #include "VectorMath.h"
 
@@ -48,11 +49,14 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
 
     // Whether the ensemble's taps are worked out for the whole chunk follows from the
     // block's switches alone.
-    byTap = in.block.mode == 2 && tapsDeferred(in.stagedAudioAllowed);
-    if (byTap)
-        deferredTapDelays(n);
-    else if (in.block.mode == 2)
-        tapDelaysPerSample(n, params);
+    if (in.block.mode == 2 && tapsWholeChunk(in.stagedAudioAllowed))
+        tapsTapByTap(n);
+    else
+    {
+        tapLayouts.filledBySample();
+        if (in.block.mode == 2)
+            tapsSampleBySample(n, params);
+    }
     return shortestDelay(n, params, in.block.mode);
 }
 
@@ -206,7 +210,7 @@ void ControlPass::mixChunk(int n, const ChunkParams& params)
     }
 }
 
-void ControlPass::tapDelaysPerSample(int n, const ChunkParams& params)
+void ControlPass::tapsSampleBySample(int n, const ChunkParams& params)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -221,7 +225,7 @@ void ControlPass::tapDelaysPerSample(int n, const ChunkParams& params)
         SampleControl& s = chunk.control[i];
         for (int c = 0; c < 2; ++c)
             for (int half = 0; half < 2; ++half)
-                s.tapDelays[c][half] = tapDelays(s.delay[c], swing[c], half, params[i]);
+                s.tapDelays[c][half] = tapLanes(s.delay[c], swing[c], half, params[i]);
     }
 }
 
@@ -241,7 +245,7 @@ float ControlPass::shortestDelay(int n, const ChunkParams& params, int mode) con
 // Ensemble: six taps 0.65 ms apart above the channel delay, each with its own swing,
 // placed four lanes at a time: taps 0..3 (half 0), then 4 and 5 (half 1; lanes 2 and 3
 // spare).
-vec::Lanes ControlPass::tapDelays(float delay, const float* tapSwing, int half, const ParamSnapshot& params) const
+vec::Lanes ControlPass::tapLanes(float delay, const float* tapSwing, int half, const ParamSnapshot& params) const
 {
     using vec::Lanes;
     const Lanes swing = half == 0 ? Lanes { tapSwing[0], tapSwing[1], tapSwing[2], tapSwing[3] }
@@ -283,6 +287,36 @@ float ControlPass::colourCoefficient(const ParamSnapshot& params, float colourOf
         const float fc = 18.0f * std::pow(1200.0f, x);
         return onePoleCoefficient(std::min(fc / sampleRate, 0.45f));
     });
+}
+
+bool ControlPass::tapsWholeChunk(bool stagedAudioAllowed) const
+{
+    return modulation.sineTapsOnly() && stagedAudioAllowed;
+}
+
+// tapSwings and tapLanes for a chunk, tap by tap and channel by channel across the
+// samples: the same expressions for every value, so the same bits.
+void ControlPass::tapsTapByTap(int n)
+{
+    float offsets[ensemble::taps];
+    for (int k = 0; k < ensemble::taps; ++k)
+        offsets[k] = modulation.tapOffset(k);
+    const ensemble::ChunkTapControl inputs { { chunk.modulation[0].p, chunk.modulation[1].p },
+                                             modulation.fastPhases(),
+                                             chunk.depth,
+                                             { chunk.delay[0], chunk.delay[1] },
+                                             offsets,
+                                             sampleRate };
+    ensemble::chunkTapDelays(inputs, n, tapLayouts.fillByTap(), width);
+}
+
+// One tap's swing, as the line computes it for all six.
+float ControlPass::tapModulation(int k, const ChannelModulation& mod) const
+{
+    const ChannelModulation mods[2] = { mod, mod };
+    float swing[2][ensemble::taps];
+    modulation.tapSwings(modulation.sample(), mods, swing, width);
+    return swing[0][k];
 }
 
 } // namespace soldra

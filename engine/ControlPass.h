@@ -13,6 +13,7 @@
 #include "LineClock.h"
 #include "Memo.h"
 #include "Modulation.h"
+#include "TapLayouts.h"
 #include "ValveBank.h"
 #include "VectorMath.h"
 
@@ -69,12 +70,11 @@ public:
     // The control of the current chunk's samples.
     const SampleControl* samples() const { return chunk.control; }
 
-    // Ensemble: the chunk's tap delays in the layout each audio schedule reads. Tap by tap
-    // across the samples for the staged taps, [c][k][i] channel c's tap k at sample i
-    // (whole passes of the widest vector, the padding free to fill); or in each sample's
-    // control (SampleControl::tapDelays) for the taps sample by sample.
-    float (*tapDelaysByTap(int n))[ensemble::taps][chunkSize];
-    void tapDelaysBySample(int n);
+    // Ensemble: the chunk's tap delays tap by tap across its samples, for the staged taps
+    // (whole passes of the widest vector, the padding free to fill), or in each sample's
+    // control, for the taps sample by sample.
+    TapLayouts::ByTap tapDelaysByTap(int n) { return tapLayouts.tapByTap(chunk.control, n); }
+    void tapDelaysBySample(int n) { tapLayouts.sampleBySample(chunk.control, n); }
 
     // The modulation sources, clocked once per sample.
     Modulation modulation;
@@ -132,18 +132,18 @@ private:
               float colourOffset, int c, const ControlInputs& in);
     // What the audio pass takes of the parameters as they are: valve mix, width, levels.
     void mixChunk(int n, const ChunkParams& params);
-    // Ensemble taps sample by sample (CV, the other shapes, or no staged audio).
-    void tapDelaysPerSample(int n, const ChunkParams& params);
+    // Ensemble taps worked out sample by sample (CV, the other shapes, or no staged audio).
+    void tapsSampleBySample(int n, const ChunkParams& params);
     // The shortest delay any tap of the chunk reads.
     float shortestDelay(int n, const ChunkParams& params, int mode) const;
     // The ensemble's six tap delays above the channel delay (Modulation::tapSwings).
-    vec::Lanes tapDelays(float delay, const float* tapSwing, int half, const ParamSnapshot& params) const;
+    vec::Lanes tapLanes(float delay, const float* tapSwing, int half, const ParamSnapshot& params) const;
     // The ensemble with the sine and no CV, in a chunk that may run stage by stage: the
     // taps' phases, sines and swings depend on nothing but each sample's LFO phases, so
     // the whole chunk's are worked out together.
-    bool tapsDeferred(bool stagedAudioAllowed) const;
-    // Fills the tap delays of n samples of the chunk, tap by tap.
-    void deferredTapDelays(int n);
+    bool tapsWholeChunk(bool stagedAudioAllowed) const;
+    // Works out the tap delays of n samples of the chunk, tap by tap.
+    void tapsTapByTap(int n);
 
     float sampleRate = 48000.0f;
     vec::LaneWidth width = vec::LaneWidth::four; // the vector maths' width of the last chunk
@@ -166,12 +166,11 @@ private:
     struct Chunk
     {
         SampleControl control[chunkSize];
-        alignas(64) float tapDelays[2][ensemble::taps][chunkSize]; // tap by tap
         ParamSnapshot params[chunkSize];                           // while gliding
         Modulation::Rows modulation[2];
         alignas(64) float depth[chunkSize] = {}, delay[2][chunkSize] = {};
     } chunk;
-    bool byTap = false; // the tap delays are in chunk.tapDelays, else in the samples' control
+    TapLayouts tapLayouts;
 };
 
 } // namespace soldra

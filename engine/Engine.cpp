@@ -149,6 +149,28 @@ vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
     return valves.process(taps, g, h, b0, s.valve, laneWidth, true); // each channel's two valves hear its tap
 }
 
+// The line's tap in the sample-by-sample schedule: the ring's one (or six) taps read right
+// after the sample's write, its pending writes saturated first where a tap may reach them.
+float Engine::lineOutput(ChannelState& ch, const SampleControl& s, int c)
+{
+    BbdRing& ring = ch.ring;
+    if (block.mode != 2)
+    {
+        if (! tapClearsNewest(s.delay[c], ring.pending()))
+            saturatePending();
+        return ring.readTap(s.delay[c]);
+    }
+
+    using vec::Lanes;
+    const Lanes* delays = s.tapDelays[c];
+    const float reach = tapReach(ring.pending());
+    const Lanes reaches = { reach, reach, reach, reach };
+    const vec::LaneInts spareLanes = { 0, 0, -1, -1 };
+    if (! vec::allSet((delays[0] > reaches) & ((delays[1] > reaches) | spareLanes)))
+        saturatePending();
+    return ring.ensembleTap(ring.position(), delays, laneWidth);
+}
+
 // Both channels run stage by stage, so the four valves can share one vector pass. The
 // channels only meet through the previous sample's returns.
 StereoOut Engine::audioStep(const float in[2], const float driven[2], const SampleControl& s)

@@ -36,12 +36,11 @@
 //   sample by sample (audioStep), each sample's taps hearing the samples just written.
 //   Both schedules compute every value by the same expressions, so the same bits.
 // The two channels meet only through the previous sample's returns (cross feedback).
-// Engine.cpp holds the input pass and the sample-by-sample schedule, BbdLine.cpp its line
-// taps, StagedAudio.cpp the stage-by-stage schedule, LineSteps.h the steps around the
-// line both run; ControlPass.cpp the control pass,
-// Modulation.cpp the modulation sources and the ensemble's chunked tap delays;
-// EnsembleChunk.cpp runs the ensemble's tap delays and taps of a whole chunk several
-// samples to a vector.
+// Engine.cpp holds the input pass and the sample-by-sample schedule with its line taps,
+// StagedAudio.cpp the stage-by-stage schedule, LineSteps.h the steps around the line both
+// run; ControlPass.cpp the control pass, TapLayouts the ensemble's tap delays in either
+// schedule's layout, Modulation.cpp the modulation sources; EnsembleChunk.cpp runs the
+// ensemble's tap delays and taps of a whole chunk several samples to a vector.
 
 #include "BbdRing.h"
 #include "BlockSwitches.h"
@@ -57,6 +56,7 @@
 #include "Parameters.h"
 #include "ValveBank.h"
 #include "VectorMath.h"
+#include "WetPaths.h"
 
 #include <cstdint>
 #include <cstring>
@@ -127,7 +127,7 @@ private:
     // The audio of one sample after its control.
     StereoOut audioStep(const float in[2], const float driven[2], const SampleControl& s);
     // The line's tap after this sample's write, its pending values saturated first if the
-    // tap may reach them (BbdLine.cpp).
+    // tap may reach them.
     float lineOutput(ChannelState& ch, const SampleControl& s, int c);
     // The audio of a whole chunk stage by stage, when no tap reaches into the chunk's own
     // writes (StagedAudio.cpp): the same arithmetic as audioStep sample by sample.

@@ -6,6 +6,7 @@
 #include "ControlPass.h"
 #include "LineSampling.h"
 #include "OutputMix.h"
+#include "WetPaths.h"
 #include "ValveBank.h"
 #include "VectorMath.h"
 

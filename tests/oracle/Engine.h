@@ -6,7 +6,7 @@
 // then for each of the two engine channels modulation -> drive/feedback -> input stage
 // -> BBD line -> return path (valve, filter) and output path (valve, filter), then
 // width, mix, output gain and soft clip. The stages live in their own files:
-// Modulation.cpp, InputStage.cpp, BbdLine.cpp, Valve.cpp, ColourMix.cpp.
+// Modulation.cpp, InputStage.cpp, the line taps of Engine.cpp, ValveBank.cpp, WetPaths.h.
 
 #include "engine/CvPresence.h" // when "CV In" counts as connected: the same rule as the product
 #include "engine/EditorFeed.h"
@@ -165,7 +165,7 @@ public:
     ChannelModulation channelModulation(int c, float cv);
     float tapModulation(int k, const ChannelModulation& mod) const;
 
-    // Valve.cpp
+    // ValveBank.cpp
     ValveDrive valveDrive(float driveOffset) const;
     float valveStage(TubeState& state, float x, const ValveDrive& drive) const;
 
@@ -174,7 +174,7 @@ public:
     float inputStage(ChannelState& ch, float in) const;
     static float limitReturn(float r);
 
-    // BbdLine.cpp
+    // the line taps (Engine.cpp)
     float baseDelayMs() const;
     float lineStep(ChannelState& ch, float w, const ChannelModulation& mod);
     static float readTap(const ChannelState& ch, float delay);
