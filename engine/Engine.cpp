@@ -211,7 +211,9 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
 
         StereoOut outs[chunkSize];
         if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
-            stagedAudio(n, outs);
+            staged.run({ block, laneWidth, controlPass, { &channels[0].ring, &channels[1].ring }, valves, lineSampling,
+                         paths, outputMix, chunk.driven, chunk.dry },
+                       n, outs);
         else
         {
             if (block.mode == 2)

@@ -53,6 +53,7 @@
 #include "LineSampling.h"
 #include "Modulation.h"
 #include "OutputMix.h"
+#include "StagedAudio.h"
 #include "Parameters.h"
 #include "ValveBank.h"
 #include "VectorMath.h"
@@ -129,12 +130,6 @@ private:
     // The line's tap after this sample's write, its pending values saturated first if the
     // tap may reach them.
     float lineOutput(ChannelState& ch, const SampleControl& s, int c);
-    // The audio of a whole chunk stage by stage, when no tap reaches into the chunk's own
-    // writes (StagedAudio.cpp): the same arithmetic as audioStep sample by sample.
-    void stagedAudio(int n, StereoOut* outs);
-    // Channel c's averaged ensemble taps of the chunk's n samples at the write positions
-    // writes[0..n) (the array holds whole passes of the widest vector).
-    void ensembleTaps(int c, int* writes, int n, float* taps);
     void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
     vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
     void endBlock(int numSamples, EditorFeed& feed);
@@ -149,13 +144,10 @@ private:
         float dry[2][chunkSize];
         float driven[2][chunkSize];
         float cv[chunkSize];
-        // The four valves' run over the chunk (stagedAudio).
-        vec::Lanes valveIn[chunkSize], valveG[chunkSize], valveH[chunkSize], valveB0[chunkSize];
-        ValveMix valveMix[chunkSize];
-        static constexpr int steps = ValveBank::steps;
-        vec::Lanes shaper[chunkSize * steps * 2], shaped[chunkSize * steps], atans[chunkSize * steps];
-        vec::Lanes valveOut[chunkSize];
     } chunk;
+    // The audio of a whole chunk stage by stage, when no tap reaches into the chunk's own
+    // writes: the same arithmetic as audioStep sample by sample.
+    StagedAudio staged;
 };
 
 } // namespace soldra

@@ -1,12 +1,10 @@
-// A chunk's audio stage by stage. While every tap of the chunk reads what the ring held
-// before the chunk, the taps, the valves, the line's input and the output path do not
-// wait on each other sample by sample: the taps and the valves each run over the whole
-// chunk in a short loop of their own, then the line's input, the return and the output
-// path share one loop, whose separate filter chains the processor overlaps far better
-// than one long sample. Every value is computed by the same expressions, in the same
-// order per state, as audioStep.
+// While every tap of the chunk reads what the ring held before the chunk, the taps, the
+// valves, the line's input and the output path do not wait on each other sample by
+// sample; the line loop's separate filter chains the processor overlaps far better than
+// one long sample.
 
-#include "Engine.h"
+#include "StagedAudio.h"
+
 #include "EnsembleChunk.h"
 #include "LineSteps.h"
 #include "VectorMath.h"
@@ -81,34 +79,34 @@ __attribute__((target("avx512f,avx512vl"))) void lineLoopAvx512(const LineLoopIO
 
 // Channel c's ensemble taps of the chunk from its tap delays tap by tap (the padding up
 // to whole passes a valid delay and position).
-void Engine::ensembleTaps(int c, int* writes, int n, float* taps)
+void StagedAudio::ensembleTaps(const StagedStages& st, int c, int* writes, int n, float* taps)
 {
     static_assert(chunkSize == ensemble::chunkTapsMax && chunkSize % vec::widestPass == 0, "whole passes");
-    float(*delays)[chunkSize] = controlPass.tapDelaysByTap(n)[c];
+    float(*delays)[chunkSize] = st.controlPass.tapDelaysByTap(n)[c];
     for (int i = n; i < vec::wholePasses(n); ++i)
     {
         writes[i] = writes[0];
         for (int k = 0; k < ensemble::taps; ++k)
             delays[k][i] = delays[k][0];
     }
-    ensemble::chunkTaps(channels[c].ring, delays, writes, n, taps, laneWidth);
+    ensemble::chunkTaps(*st.rings[c], delays, writes, n, taps, st.laneWidth);
 }
 
-void Engine::stagedAudio(int n, StereoOut* outs)
+void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
 {
-    saturatePending(); // the taps read saturated values only
-    const SampleControl* control = controlPass.samples();
+    BbdRing::saturatePending(*st.rings[0], *st.rings[1], st.laneWidth); // the taps read saturated values only
+    const SampleControl* control = st.controlPass.samples();
 
     // The taps, each at the write position its sample will have.
     alignas(64) float taps[2][chunkSize];
     for (int c = 0; c < 2; ++c)
     {
-        const BbdRing& ring = channels[c].ring;
+        const BbdRing& ring = *st.rings[c];
         alignas(64) int writes[chunkSize];
         ring.positionsAfterWrites(writes, n);
-        if (block.mode == 2)
+        if (st.block.mode == 2)
         {
-            ensembleTaps(c, writes, n, taps[c]);
+            ensembleTaps(st, c, writes, n, taps[c]);
             continue;
         }
         // One tap per sample, read four samples at a time, the last few alone.
@@ -132,41 +130,40 @@ void Engine::stagedAudio(int n, StereoOut* outs)
     for (int i = 0; i < n; ++i)
     {
         const SampleControl& s = control[i];
-        chunk.valveIn[i] = vec::Lanes { taps[0][i], taps[1][i], taps[0][i], taps[1][i] };
-        chunk.valveG[i] = vec::Lanes { s.g[0], s.g[1], s.g[0], s.g[1] };
-        chunk.valveH[i] = vec::Lanes { s.h[0], s.h[1], s.h[0], s.h[1] };
-        chunk.valveB0[i] = vec::Lanes { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
-        chunk.valveMix[i] = s.valve;
+        valveIn[i] = vec::Lanes { taps[0][i], taps[1][i], taps[0][i], taps[1][i] };
+        valveG[i] = vec::Lanes { s.g[0], s.g[1], s.g[0], s.g[1] };
+        valveH[i] = vec::Lanes { s.h[0], s.h[1], s.h[0], s.h[1] };
+        valveB0[i] = vec::Lanes { s.b0[0], s.b0[1], s.b0[0], s.b0[1] };
+        valveMix[i] = s.valve;
     }
-    ValveBank::Run run { chunk.valveIn, chunk.valveG, chunk.valveH, chunk.valveB0, chunk.valveMix,
-                         chunk.shaper,  chunk.shaped, chunk.atans,  chunk.valveOut };
-    run.paired = true; // each channel's two valves hear its tap
-    valves.process(run, n, laneWidth);
+    ValveBank::Run valveRun { valveIn, valveG, valveH, valveB0, valveMix, shaper, shaped, atans, valveOut };
+    valveRun.paired = true; // each channel's two valves hear its tap
+    st.valves.process(valveRun, n, st.laneWidth);
 
     // The line's input hears the previous sample's return. The output path and the mix
     // share the loop: their states are their own, each sees the same steps in the same
     // order, and their chains of dependent steps overlap the line's.
     constexpr int lanes = vec::widestPass; // whole passes of the widest vector form
     alignas(64) float raw[2][chunkSize + lanes] = {};
-    LineStates states { lineSampling, paths, outputMix };
-    const LineLoopIO io { control, chunk.driven, chunk.dry, chunk.valveOut, block.cross, raw, outs };
+    LineStates states { st.lineSampling, st.paths, st.outputMix };
+    const LineLoopIO io { control, st.driven, st.dry, valveOut, st.block.cross, raw, outs };
 #if defined(__x86_64__)
-    if (laneWidth == vec::LaneWidth::sixteen && __builtin_cpu_supports("avx512vl"))
+    if (st.laneWidth == vec::LaneWidth::sixteen && __builtin_cpu_supports("avx512vl"))
         lineLoopAvx512(io, n, states);
-    else if (laneWidth != vec::LaneWidth::four)
+    else if (st.laneWidth != vec::LaneWidth::four)
         lineLoopAvx2(io, n, states);
     else
 #endif
         lineLoopBaseline(io, n, states);
-    lineSampling = states.sampling;
-    paths = states.paths;
-    outputMix = states.mix;
+    st.lineSampling = states.sampling;
+    st.paths = states.paths;
+    st.outputMix = states.mix;
 
     const int padded = (n + lanes - 1) / lanes * lanes;
     for (int c = 0; c < 2; ++c)
     {
-        vec::tanhWide(raw[c], raw[c], padded, laneWidth);
-        channels[c].ring.writeSaturated(raw[c], n);
+        vec::tanhWide(raw[c], raw[c], padded, st.laneWidth);
+        st.rings[c]->writeSaturated(raw[c], n);
     }
 }
 
