@@ -305,7 +305,8 @@ TEST_F(PresetFiles, BadFilesChangeNothing)
         { "a DTD naming another file",
           write("system.xml",
                 valid.replace("<PARAMETERS>", "<!DOCTYPE PARAMETERS SYSTEM \"root1.xml\"><PARAMETERS>")) },
-        { "a repeated attribute", write("twice.xml", valid.replace("value=\"0.9\"", "value=\"0.05\"\n value = '0.9'")) },
+        { "a repeated attribute",
+          write("twice.xml", valid.replace("value=\"0.9\"", "value=\"0.05\"\n value = '0.9'")) },
         { "a folder", folder.getChildFile("folder.xml") },
         { "no such file", folder.getChildFile("missing.xml") },
         { "the cancelled chooser's empty file", juce::File() },
@@ -595,8 +596,8 @@ TEST_F(PresetFiles, LongestLegalNamesSaveAndLoad)
 TEST_F(PresetFiles, AFifoSwappedInWhileLoadingNeverBlocks)
 {
     const auto target = folder.getChildFile("swapped.xml");
-    const auto regular = write("regular.src", juce::String(header)
-                                                  + "<PARAMETERS><PARAM id=\"feedback\" value=\"0.61\"/></PARAMETERS>");
+    const auto regular =
+        write("regular.src", juce::String(header) + "<PARAMETERS><PARAM id=\"feedback\" value=\"0.61\"/></PARAMETERS>");
     const auto staged = folder.getChildFile("staged");
     ASSERT_TRUE(regular.copyFileTo(target));
 
@@ -627,6 +628,6 @@ TEST_F(PresetFiles, AFifoSwappedInWhileLoadingNeverBlocks)
         }
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "a load blocked" : "the loads failed") << ", "
-        << swaps << " swaps";
+        << (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "a load blocked" : "the loads failed") << ", " << swaps
+        << " swaps";
 }

@@ -150,8 +150,8 @@ TEST(ProcessorShell, RatesOutsideTheRangeStaySilentAndBothEndsPlay)
         return peak;
     };
     const std::pair<double, bool> cases[] = {
-        { 1.0e-3, false }, { 20.0, false }, { 7999.0, false }, { 8000.0, true },    { 48000.0, true },
-        { 768000.0, true }, { 768001.0, false }, { 1.0e9, false }, { 1.0e10, false }, { 0.0, false },
+        { 1.0e-3, false },   { 20.0, false },     { 7999.0, false }, { 8000.0, true },  { 48000.0, true },
+        { 768000.0, true },  { 768001.0, false }, { 1.0e9, false },  { 1.0e10, false }, { 0.0, false },
         { -48000.0, false }, { INFINITY, false }, { NAN, false },
     };
     EmraAudioProcessor processor;

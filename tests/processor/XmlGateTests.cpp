@@ -78,7 +78,8 @@ TEST(XmlGate, RefusesAnElementThatNamesAnAttributeTwice)
     const std::pair<const char*, bool> cases[] = {
         { R"(<PARAMETERS><PARAM id="feedback" value="0.05" value="0.7"/></PARAMETERS>)", false },
         { R"(<PARAMETERS><PARAM id="feedback" value='0.05'
-              value = "0.7"/></PARAMETERS>)", false },
+              value = "0.7"/></PARAMETERS>)",
+          false },
         { R"(<PARAMETERS a="1" b="2" a="1"><PARAM/></PARAMETERS>)", false },
         { R"(<PARAMETERS><X><Y><PARAM id="a" id="a"/></Y></X></PARAMETERS>)", false },
         // Names differ in case: two attributes, as the value tree keeps them.

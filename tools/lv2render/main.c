@@ -133,8 +133,7 @@ typedef struct
 
 /* Stops before a file that is read is written: OUTPUTS are compared with INPUTS and with
    each other by device and inode, so no other spelling of a path (a link, "./") gets by. */
-static int check_no_input_overwritten(const NamedFile* outputs, int numOutputs, const NamedFile* inputs,
-                                      int numInputs)
+static int check_no_input_overwritten(const NamedFile* outputs, int numOutputs, const NamedFile* inputs, int numInputs)
 {
     for (int o = 0; o < numOutputs; ++o)
     {
@@ -949,7 +948,8 @@ int main(int argc, char** argv)
         return 1;
     if (opt.cvPath != NULL && cv.rate != in.rate)
     {
-        fprintf(stderr, "emra-render: the CV file %s is at %.0f Hz, the input at %.0f Hz: resample it to the input's rate\n",
+        fprintf(stderr,
+                "emra-render: the CV file %s is at %.0f Hz, the input at %.0f Hz: resample it to the input's rate\n",
                 opt.cvPath, cv.rate, in.rate);
         return 1;
     }
@@ -957,8 +957,8 @@ int main(int argc, char** argv)
     for (int s = 0; s < opt.numSets; ++s)
         if (opt.sets[s].frame >= in.frames)
         {
-            fprintf(stderr, "emra-render: -p %s@%ld: the input has only %ld frames\n", opt.sets[s].id, opt.sets[s].frame,
-                    in.frames);
+            fprintf(stderr, "emra-render: -p %s@%ld: the input has only %ld frames\n", opt.sets[s].id,
+                    opt.sets[s].frame, in.frames);
             return 2;
         }
     if (opt.loadState != NULL && opt.loadStateFrame > 0 && opt.loadStateFrame >= in.frames)
