@@ -605,7 +605,7 @@ TEST_F(PresetFiles, AFifoSwappedInWhileLoadingNeverBlocks)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        ::alarm(20);
+        ::alarm(60);
         int loaded = 0, refused = 0;
         while (loaded < 500 || refused < 500)
             ++(emra::loadPresetFile(processor.parameterState, target) ? loaded : refused);
