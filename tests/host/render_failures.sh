@@ -9,13 +9,15 @@ sox -V1 -n -r 48000 -c 2 -b 32 -e floating-point in.wav synth 0.2 sine 300 vol 0
 sox -V1 -n -r 44100 -c 1 -b 32 -e floating-point cv44.wav synth 0.2 sine 3
 "$EMRA_RENDER" -d 0.2 -s state.ttl state.wav 2>/dev/null || fail "saving a state"
 head -c "$(($(wc -c <state.ttl) / 2))" state.ttl >cut.ttl
+sed "s|$URI|urn:another:plugin|g" state.ttl >other.ttl
 mkfifo fifo fifo.wav
+mkdir fifodir && mkfifo fifodir/state.ttl
 ln in.wav hard.wav
 ln -s in.wav link.wav
 for rate in 7999 8000 768000 768001; do
   sox -V1 -n -r $rate -c 2 -b 32 -e floating-point at$rate.wav synth 0.05 sine 300 vol 0.5
 done
-sha256sum in.wav cv44.wav state.ttl cut.ttl >inputs.sum
+sha256sum in.wav cv44.wav state.ttl cut.ttl other.ttl >inputs.sum
 
 # A disk that fills up: writes past 2 KiB, less than a state takes, fail (SIGXFSZ ignored,
 # so they fail as on a full disk instead of killing the process). The rendered audio goes
@@ -44,7 +46,9 @@ cases=(
   "audio to a full device|cannot write /dev/full: System error : No space left|$R -d 0.1 /dev/full"
   "a state cut short|the state cut.ttl holds none of the plug-in's data|$R -d 0.1 -l cut.ttl x.wav"
   "a state that is no state|cannot read state in.wav|$R -d 0.1 -l in.wav x.wav"
+  "a state of another plug-in|the state other.ttl is not a state of $URI|$R -d 0.1 -l other.ttl x.wav"
   "a FIFO as state|the state fifo is not a regular file|$R -d 0.1 -l fifo x.wav"
+  "a FIFO in a state folder|the state fifodir/state.ttl is not a regular file|$R -d 0.1 -l fifodir x.wav"
   "a FIFO as input|the input fifo.wav is not a regular file|$R fifo.wav x.wav"
   "a FIFO as CV|the CV file fifo.wav is not a regular file|$R -d 0.1 -c fifo.wav x.wav"
   "an empty preset URI|--preset '' is no preset URI|$R -d 0.1 --preset '' x.wav"
