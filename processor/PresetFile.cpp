@@ -34,7 +34,6 @@ struct Descriptor
 // for the chosen file after any look by name is refused too; opening without waiting
 // means a FIFO never blocks the message thread. A link to a preset is followed (a preset
 // folder may hold links to a shared collection): what it leads to is checked the same way.
-// Reads at most one byte past the cap, so a file that grows meanwhile is still refused.
 std::optional<juce::MemoryBlock> readCapped(const juce::File& file)
 {
     if (file == juce::File())
@@ -49,7 +48,9 @@ std::optional<juce::MemoryBlock> readCapped(const juce::File& file)
     if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || ! S_ISREG(info.st_mode) || info.st_size > maxPresetFileBytes)
         return std::nullopt;
 
-    juce::MemoryBlock data((size_t) maxPresetFileBytes + 1);
+    // Room for one byte more than the file holds: a file that grows while it is read is
+    // refused rather than taken in part.
+    juce::MemoryBlock data((size_t) info.st_size + 1);
     size_t size = 0;
     while (size < data.getSize())
     {
@@ -62,7 +63,7 @@ std::optional<juce::MemoryBlock> readCapped(const juce::File& file)
             break;
         size += (size_t) got;
     }
-    if (size > (size_t) maxPresetFileBytes)
+    if (size == data.getSize())
         return std::nullopt;
     data.setSize(size);
     return data;
