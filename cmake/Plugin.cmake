@@ -35,6 +35,20 @@ add_custom_command(TARGET EMRA_LV2 POST_BUILD
 # constants ('FxCk'); GCC warns of each one in the lexer, where JUCE's pragmas cannot reach.
 target_compile_options(EMRA_VST3 PRIVATE -Wno-multichar)
 
+# The VST3 client refuses a host's sample rate outside the range the processor runs at
+# (cmake/juce-patches/0042): the numbers are those of processor/SampleRateLimits.h.
+file(STRINGS "${PROJECT_SOURCE_DIR}/processor/SampleRateLimits.h" _emra_rate_limits
+     REGEX "^#define EMRA_(MIN|MAX)_SAMPLE_RATE ")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/processor/SampleRateLimits.h")
+list(LENGTH _emra_rate_limits _emra_rate_count)
+if(NOT _emra_rate_count EQUAL 2)
+    message(FATAL_ERROR "EMRA: processor/SampleRateLimits.h defines no EMRA_MIN/MAX_SAMPLE_RATE")
+endif()
+foreach(_line IN LISTS _emra_rate_limits)
+    string(REGEX REPLACE "^#define EMRA_(MIN|MAX)_SAMPLE_RATE +([0-9.]+).*$" "JUCE_VST3_\\1_SAMPLE_RATE=\\2" _definition "${_line}")
+    target_compile_definitions(EMRA_VST3 PRIVATE "${_definition}")
+endforeach()
+
 file(GLOB EMRA_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp"

@@ -3,6 +3,7 @@
 #include "editor/EmraAudioProcessorEditor.h"
 #include "HostState.h"
 #include "ParameterLayout.h"
+#include "SampleRateLimits.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,6 +41,13 @@ const juce::String EmraAudioProcessor::getName() const { return "EMRA"; }
 
 void EmraAudioProcessor::prepareToPlay(double sampleRate, int)
 {
+    // Outside the rates the line is built for the engine is left unprepared, and so silent:
+    // no NaN from filters past the audio band, no rings of gigabytes.
+    if (! emra::isSupportedSampleRate(sampleRate))
+    {
+        engine = soldra::Engine();
+        return;
+    }
     feed.audioScope.reset(std::max(1, (int) std::round(sampleRate * 0.048 / 256.0)));
     feed.modScope.reset(std::max(1, (int) std::round(2.0 * sampleRate / 256.0)));
     engine.prepare((float) sampleRate);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,29 +15,57 @@ namespace emra
 {
 namespace
 {
-// Only plain files: a FIFO would block the message thread on open, a device could be
-// endless.
-bool isRegularFile(const juce::File& file)
+// Closes a descriptor on every way out.
+struct Descriptor
 {
-    struct stat info = {};
-    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
-}
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
 
-// The file's bytes, or nothing when it cannot be read or is larger than the cap. Reads
-// at most one byte past the cap, so a file that grows meanwhile is still refused.
+// The file's bytes, or nothing when it cannot be read, is no plain file or is larger than
+// the cap. The checks are made on the opened descriptor, so a FIFO or a device swapped in
+// for the chosen file after any look by name is refused too; opening without waiting
+// means a FIFO never blocks the message thread. A link to a preset is followed (a preset
+// folder may hold links to a shared collection): what it leads to is checked the same way.
 std::optional<juce::MemoryBlock> readCapped(const juce::File& file)
 {
-    if (! isRegularFile(file) || file.getSize() > maxPresetFileBytes)
+    if (file == juce::File())
+        return std::nullopt;
+    const auto path = file.getFullPathName();
+    // A cheap first look by name, so that a device is not even opened in the usual case.
+    struct stat info = {};
+    if (::stat(path.toRawUTF8(), &info) != 0 || ! S_ISREG(info.st_mode))
         return std::nullopt;
 
-    juce::FileInputStream in(file);
-    if (! in.openedOk())
+    const Descriptor in(::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || ! S_ISREG(info.st_mode) || info.st_size > maxPresetFileBytes)
         return std::nullopt;
 
-    juce::MemoryBlock data;
-    if (in.readIntoMemoryBlock(data, (ssize_t) maxPresetFileBytes + 1) > (size_t) maxPresetFileBytes
-        || in.getStatus().failed())
+    // Room for one byte more than the file holds: a file that grows while it is read is
+    // refused rather than taken in part.
+    juce::MemoryBlock data((size_t) info.st_size + 1);
+    size_t size = 0;
+    while (size < data.getSize())
+    {
+        const auto got = ::read(in.fd, static_cast<char*>(data.getData()) + size, data.getSize() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        size += (size_t) got;
+    }
+    if (size == data.getSize())
         return std::nullopt;
+    data.setSize(size);
     return data;
 }
 
@@ -55,29 +84,72 @@ bool writeAll(int fd, const char* bytes, size_t size)
     return true;
 }
 
-// Puts `bytes` in place of `target` in one step: they go to a hidden file beside it, which
-// is flushed to disk and then renamed over the target. Whatever stops the writing (a full
-// disk, a crash) leaves the target as it was; a short write counts as a failure.
-bool replaceInOneStep(const juce::File& target, const void* bytes, size_t size)
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The file a save to `path` replaces: a link is followed to the file it names, through
+// further links, a relative one read against its own folder, so the link stays a link
+// and its target gets the new content. Nothing when the links go round in circles.
+std::optional<std::string> followLinks(std::string path)
 {
-    juce::String temporary;
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) != 0 || ! S_ISLNK(info.st_mode))
+            return path;
+        std::string link(4096, '\0');
+        const auto length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length <= 0 || (size_t) length >= link.size())
+            return std::nullopt;
+        link.resize((size_t) length);
+        path = link[0] == '/' ? link : folderOf(path) + link;
+    }
+    return std::nullopt;
+}
+
+// Puts `bytes` in place of the file at `path` in one step: they go to a hidden file in the
+// same folder, which is flushed to disk and then renamed over it. Whatever stops the
+// writing (a full disk, a crash) leaves the old file as it was; a short write counts as a
+// failure. The new file keeps the old one's owner and permissions (a private preset
+// stays private). A file marked read-only is not replaced, for root neither: its owner
+// meant it to stay. The temporary name is short, so the longest legal target name works.
+bool replaceInOneStep(const std::string& path, const void* bytes, size_t size)
+{
+    struct stat old = {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (! exists && errno != ENOENT)
+        return false;
+    if (exists
+        && (! S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0
+            || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
+        return false;
+
+    std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
     {
         const auto suffix = juce::String::toHexString(juce::Random::getSystemRandom().nextInt());
-        temporary = target.getSiblingFile("." + target.getFileName() + "." + suffix + ".tmp").getFullPathName();
-        fd = ::open(temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = folderOf(path) + ".emra-" + suffix.toStdString() + ".tmp";
+        // Only its owner can read it until it holds the final permissions.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     if (fd < 0)
         return false;
 
-    bool ok = writeAll(fd, static_cast<const char*>(bytes), size) && ::fsync(fd) == 0;
+    bool ok = true;
+    if (exists)
+    {
+        // The owner may not be ours to give (another user's file in a shared folder):
+        // then the file is ours, with the old permissions.
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && writeAll(fd, static_cast<const char*>(bytes), size) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (! ok)
-        ::unlink(temporary.toRawUTF8());
+        ::unlink(temporary.c_str());
     return ok;
 }
 } // namespace
@@ -99,7 +171,8 @@ bool savePresetFile(ParameterState& state, const juce::File& chosen)
         return false;
     juce::MemoryOutputStream text;
     xml->writeTo(text);
-    return replaceInOneStep(presetFileFor(chosen), text.getData(), text.getDataSize());
+    const auto target = followLinks(presetFileFor(chosen).getFullPathName().toStdString());
+    return target && replaceInOneStep(*target, text.getData(), text.getDataSize());
 }
 
 std::optional<juce::String> loadPresetFile(ParameterState& state, const juce::File& file)

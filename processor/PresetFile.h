@@ -20,8 +20,10 @@ juce::File presetFileFor(const juce::File& chosen);
 
 // Writes the current tree to presetFileFor(chosen) in JUCE's default XML text format,
 // replacing it in one step: until the new file is complete on disk the old one stays as it
-// was, so a crash or a full disk mid-save loses nothing. False when nothing could be
-// written (no such folder, not writable, the target is a folder, the disk is full, ...).
+// was, so a crash or a full disk mid-save loses nothing. A link is followed: the file it
+// names gets the new content and keeps its owner and permissions. False when nothing could
+// be written (no such folder, not writable, marked read-only, the target is a folder, the
+// disk is full, ...).
 bool savePresetFile(ParameterState& state, const juce::File& chosen);
 
 // Reads a preset file and installs its tree: parameters it names take its values, the

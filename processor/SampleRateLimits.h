@@ -4,13 +4,19 @@
 // gigabytes. Every way in (the LV2 and VST3 entry points, the offline host) refuses a rate
 // outside this range with a clear error instead of running.
 
+// As plain macros too, for the offline host, which is written in C.
+#define EMRA_MIN_SAMPLE_RATE 8000.0
+#define EMRA_MAX_SAMPLE_RATE 768000.0
+
+#ifdef __cplusplus
 namespace emra
 {
-inline constexpr double minSampleRate = 8000.0;
-inline constexpr double maxSampleRate = 768000.0;
+inline constexpr double minSampleRate = EMRA_MIN_SAMPLE_RATE;
+inline constexpr double maxSampleRate = EMRA_MAX_SAMPLE_RATE;
 
 inline constexpr bool isSupportedSampleRate(double rate)
 {
     return rate >= minSampleRate && rate <= maxSampleRate; // false for NaN too
 }
 } // namespace emra
+#endif

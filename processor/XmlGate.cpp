@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace emra
 {
@@ -99,6 +100,29 @@ bool referencesAreComplete(const char* bytes, std::size_t size)
     return true;
 }
 
+// JUCE's parser keeps every copy of a repeated attribute: reading the element takes the
+// first value, the value tree built from it the last, so the sound and the next save would
+// part. An element that names an attribute twice is refused.
+bool hasRepeatedAttribute(const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending { &root };
+    std::vector<juce::String> names;
+    while (! pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+        names.clear();
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            names.push_back(element->getAttributeName(i));
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end())
+            return true;
+        for (const auto* child : element->getChildIterator())
+            pending.push_back(child);
+    }
+    return false;
+}
+
 void skipByteOrderMark(const char*& bytes, std::size_t& size)
 {
     if (size >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0)
@@ -137,6 +161,9 @@ std::unique_ptr<juce::XmlElement> parseOutsideXml(const char* bytes, std::size_t
     if (! isAcceptableOutsideXml(bytes, size))
         return nullptr;
     skipByteOrderMark(bytes, size);
-    return juce::XmlDocument(juce::String::fromUTF8(bytes, (int) size)).getDocumentElement();
+    auto element = juce::XmlDocument(juce::String::fromUTF8(bytes, (int) size)).getDocumentElement();
+    if (element != nullptr && hasRepeatedAttribute(*element))
+        return nullptr;
+    return element;
 }
 } // namespace emra

@@ -23,6 +23,7 @@ constexpr int maxOutsideXmlTags = 256; // '<' characters: bounds the nesting wha
 // declaration at the very start (after an optional byte-order mark and white space).
 bool isAcceptableOutsideXml(const char* bytes, std::size_t size);
 
-// The document element, or nullptr when the text is refused or does not parse.
+// The document element, or nullptr when the text is refused, does not parse, or an
+// element in it names one attribute twice.
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const char* bytes, std::size_t size);
 } // namespace emra

@@ -86,6 +86,10 @@ TEST(HostState, MalformedBlobsChangeNothing)
         { "binary garbage", juce::MemoryBlock("VC2!\x05\0\0\0\xff\xfe\x00\x01\x02", 13) },
         { "other root tag", blob(R"(<STATE><PARAM id="feedback" value="0.9"/></STATE>)") },
         { "truncated xml", blob(validTree.substring(0, 60)) },
+        // Read once the engine would play 0.05 and the next save would write 0.7.
+        { "a repeated value", blob(R"(<PARAMETERS><PARAM id="feedback" value="0.05" value="0.7"/></PARAMETERS>)") },
+        { "a repeated id", blob(R"(<PARAMETERS><PARAM id="feedback" id="shape" value="3"/></PARAMETERS>)") },
+        { "a repeated tree property", blob(R"(<PARAMETERS factoryProgram="2" factoryProgram='9'/>)") },
     };
     for (const auto& c : cases)
     {

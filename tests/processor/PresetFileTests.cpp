@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,9 +16,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -302,6 +305,8 @@ TEST_F(PresetFiles, BadFilesChangeNothing)
         { "a DTD naming another file",
           write("system.xml",
                 valid.replace("<PARAMETERS>", "<!DOCTYPE PARAMETERS SYSTEM \"root1.xml\"><PARAMETERS>")) },
+        { "a repeated attribute",
+          write("twice.xml", valid.replace("value=\"0.9\"", "value=\"0.05\"\n value = '0.9'")) },
         { "a folder", folder.getChildFile("folder.xml") },
         { "no such file", folder.getChildFile("missing.xml") },
         { "the cancelled chooser's empty file", juce::File() },
@@ -423,4 +428,206 @@ TEST_F(PresetFiles, ProgramIsSavedAndRemovedByLoading)
     const auto state = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize());
     ASSERT_NE(state, nullptr);
     EXPECT_FALSE(state->hasAttribute(factory::programProperty));
+}
+
+namespace
+{
+mode_t modeOf(const juce::File& file)
+{
+    struct stat info = {};
+    EXPECT_EQ(::lstat(file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
+    return info.st_mode;
+}
+
+float savedFeedback(const juce::File& file)
+{
+    const auto xml = juce::parseXML(file);
+    const auto* param = xml != nullptr ? xml->getChildByAttribute("id", "feedback") : nullptr;
+    return param != nullptr ? (float) param->getDoubleAttribute("value") : -1.0f;
+}
+} // namespace
+
+// A link in the preset folder stays a link: the file it names takes the new preset, beside
+// itself, and nothing is left in either folder.
+TEST_F(PresetFiles, SaveThroughALinkReplacesTheFileItNames)
+{
+    const auto shared = folder.getChildFile("shared");
+    ASSERT_TRUE(shared.createDirectory());
+    struct Case
+    {
+        const char* what;
+        const char* link;
+        std::vector<std::pair<const char*, const char*>> links; // name -> what it points at
+        const char* target;                                     // relative to the folder
+        bool targetExists;
+    };
+    const auto absolute = shared.getChildFile("abs.xml").getFullPathName().toStdString();
+    const Case cases[] = {
+        { "absolute", "a.xml", { { "a.xml", absolute.c_str() } }, "shared/abs.xml", true },
+        { "relative", "r.xml", { { "r.xml", "shared/rel.xml" } }, "shared/rel.xml", true },
+        { "a chain", "c.xml", { { "c.xml", "c2.xml" }, { "c2.xml", "shared/chain.xml" } }, "shared/chain.xml", true },
+        { "dangling", "d.xml", { { "d.xml", "shared/new.xml" } }, "shared/new.xml", false },
+    };
+    float feedback = 0.1f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto target = folder.getChildFile(c.target);
+        if (c.targetExists)
+        {
+            set(processor, "feedback", 0.05f);
+            ASSERT_TRUE(emra::savePresetFile(processor.parameterState, target));
+        }
+        for (const auto& [name, to] : c.links)
+            ASSERT_EQ(::symlink(to, folder.getChildFile(name).getFullPathName().toRawUTF8()), 0);
+
+        set(processor, "feedback", feedback += 0.1f);
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile(c.link)));
+        for (const auto& [name, to] : c.links)
+        {
+            EXPECT_TRUE(S_ISLNK(modeOf(folder.getChildFile(name)))) << name;
+            EXPECT_EQ(folder.getChildFile(name).getLinkedTarget(), folder.getChildFile(name).getSiblingFile(to))
+                << name;
+        }
+        EXPECT_TRUE(S_ISREG(modeOf(target)));
+        EXPECT_FLOAT_EQ(savedFeedback(target), feedback);
+
+        // And LOAD reads a preset through the link.
+        set(processor, "feedback", 0.0f);
+        EXPECT_EQ(emra::loadPresetFile(processor.parameterState, folder.getChildFile(c.link)),
+                  emra::presetDisplayName(folder.getChildFile(c.link).getFullPathName()));
+        EXPECT_FLOAT_EQ(value(processor, "feedback"), feedback);
+    }
+    // No temporary file left behind in either folder.
+    for (const auto& dir : { folder, shared })
+        for (const auto& file : dir.findChildFiles(juce::File::findFilesAndDirectories, false))
+            EXPECT_TRUE(file.hasFileExtension(".xml") || file == shared) << file.getFullPathName();
+
+    // Links that go round in circles: a failure, and nothing written.
+    ASSERT_EQ(::symlink("loop2.xml", folder.getChildFile("loop1.xml").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(::symlink("loop1.xml", folder.getChildFile("loop2.xml").getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE(emra::savePresetFile(processor.parameterState, folder.getChildFile("loop1.xml")));
+    EXPECT_TRUE(S_ISLNK(modeOf(folder.getChildFile("loop1.xml"))));
+}
+
+// A private preset stays private, a shared one shared; a read-only one is not replaced,
+// even for root, and stays as it was.
+TEST_F(PresetFiles, SaveKeepsTheTargetsPermissions)
+{
+    // What a new file gets under this process's umask.
+    const auto probeFile = folder.getChildFile("probe");
+    const int fd = ::open(probeFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const mode_t fresh = modeOf(probeFile) & 07777;
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile("new.xml")));
+    EXPECT_EQ(modeOf(folder.getChildFile("new.xml")) & 07777, fresh);
+
+    for (const mode_t mode : { 0600, 0640, 0644, 0660, 0604 })
+    {
+        SCOPED_TRACE(mode);
+        const auto file = folder.getChildFile("kept.xml");
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, file));
+        ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), mode), 0);
+        set(processor, "feedback", 0.5f);
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, file));
+        EXPECT_EQ(modeOf(file) & 07777, mode);
+        EXPECT_FLOAT_EQ(savedFeedback(file), 0.5f);
+        set(processor, "feedback", 0.3f);
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, file));
+        EXPECT_EQ(modeOf(file) & 07777, mode);
+        EXPECT_FLOAT_EQ(savedFeedback(file), 0.3f);
+        file.deleteFile();
+    }
+
+    // Through a link too: the file it names keeps its mode.
+    const auto privateFile = folder.getChildFile("private.xml");
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, privateFile));
+    ASSERT_EQ(::chmod(privateFile.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ(::symlink("private.xml", folder.getChildFile("link.xml").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, folder.getChildFile("link.xml")));
+    EXPECT_EQ(modeOf(privateFile) & 07777, 0600u);
+
+    for (const mode_t mode : { 0444, 0400, 0555 })
+    {
+        SCOPED_TRACE(mode);
+        const auto file = folder.getChildFile("locked.xml");
+        set(processor, "feedback", 0.25f);
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, file));
+        ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), mode), 0);
+        set(processor, "feedback", 0.75f);
+        EXPECT_FALSE(emra::savePresetFile(processor.parameterState, file));
+        EXPECT_FALSE(emra::savePresetFile(processor.parameterState, folder.getChildFile("locked.txt")));
+        EXPECT_EQ(modeOf(file) & 07777, mode);
+        EXPECT_FLOAT_EQ(savedFeedback(file), 0.25f);
+        ::chmod(file.getFullPathName().toRawUTF8(), 0600);
+        file.deleteFile();
+    }
+    probeFile.deleteFile();
+    folder.getChildFile("link.xml").deleteFile();
+    // Nothing but the presets themselves.
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);
+}
+
+// The longest names a Linux file system takes (255 bytes) save and load like any other.
+TEST_F(PresetFiles, LongestLegalNamesSaveAndLoad)
+{
+    for (const int length : { 242, 250, 254, 255 })
+    {
+        SCOPED_TRACE(length);
+        const auto name = juce::String::repeatedString("n", length - 4) + ".xml";
+        const auto file = folder.getChildFile(name);
+        set(processor, "feedback", 0.4f);
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, file));
+        EXPECT_TRUE(file.existsAsFile());
+        set(processor, "feedback", 0.1f);
+        ASSERT_TRUE(emra::savePresetFile(processor.parameterState, file)); // over the old one
+        set(processor, "feedback", 0.9f);
+        EXPECT_TRUE(emra::loadPresetFile(processor.parameterState, file).has_value());
+        EXPECT_FLOAT_EQ(value(processor, "feedback"), 0.1f);
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+        file.deleteFile();
+    }
+}
+
+// The chosen file is swapped for a FIFO and back, over and over, while LOAD reads it: each
+// load takes the preset or refuses the FIFO, and none waits for a writer. The loads run in
+// a child with an alarm, so a load that blocks ends the child instead of the test run.
+TEST_F(PresetFiles, AFifoSwappedInWhileLoadingNeverBlocks)
+{
+    const auto target = folder.getChildFile("swapped.xml");
+    const auto regular =
+        write("regular.src", juce::String(header) + "<PARAMETERS><PARAM id=\"feedback\" value=\"0.61\"/></PARAMETERS>");
+    const auto staged = folder.getChildFile("staged");
+    ASSERT_TRUE(regular.copyFileTo(target));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::alarm(60);
+        int loaded = 0, refused = 0;
+        while (loaded < 500 || refused < 500)
+            ++(emra::loadPresetFile(processor.parameterState, target) ? loaded : refused);
+        ::_exit(value(processor, "feedback") == 0.61f ? 0 : 1);
+    }
+
+    int status = 0, swaps = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0)
+    {
+        const auto& path = staged.getFullPathName();
+        const bool fifo = (swaps++ % 2) == 1;
+        const int made = fifo ? ::mkfifo(path.toRawUTF8(), 0600) : (regular.copyFileTo(staged) ? 0 : -1);
+        const bool swapped = made == 0 && ::rename(path.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+        if (! swapped)
+        {
+            ADD_FAILURE() << "swap " << swaps << ": " << std::strerror(errno);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "a load blocked" : "the loads failed") << ", " << swaps
+        << " swaps";
 }

@@ -125,6 +125,48 @@ TEST(ProcessorShell, NonFiniteParameterValuesNeverReachTheAudio)
     }
 }
 
+// Outside 8 kHz to 768 kHz the processor stays silent (no NaN, no rings of gigabytes);
+// both ends of the range and a return to a good rate play.
+TEST(ProcessorShell, RatesOutsideTheRangeStaySilentAndBothEndsPlay)
+{
+    const auto peakOfABurst = [](EmraAudioProcessor& processor, double rate) {
+        processor.prepareToPlay(rate, 256);
+        juce::AudioBuffer<float> buffer(3, 256);
+        juce::MidiBuffer midi;
+        float peak = 0.0f;
+        for (int block = 0; block < 16; ++block)
+        {
+            buffer.clear();
+            for (int i = 0; block == 0 && i < 64; ++i)
+                buffer.setSample(0, i, 0.8f), buffer.setSample(1, i, -0.8f);
+            processor.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                {
+                    const float v = buffer.getSample(ch, i);
+                    peak = std::isfinite(v) ? std::max(peak, std::abs(v)) : INFINITY;
+                }
+        }
+        return peak;
+    };
+    const std::pair<double, bool> cases[] = {
+        { 1.0e-3, false },   { 20.0, false },     { 7999.0, false }, { 8000.0, true },  { 48000.0, true },
+        { 768000.0, true },  { 768001.0, false }, { 1.0e9, false },  { 1.0e10, false }, { 0.0, false },
+        { -48000.0, false }, { INFINITY, false }, { NAN, false },
+    };
+    EmraAudioProcessor processor;
+    for (const auto& [rate, plays] : cases)
+    {
+        const float peak = peakOfABurst(processor, rate);
+        if (plays)
+            EXPECT_TRUE(peak > 1.0e-3f && peak < 4.0f) << rate << ": " << peak;
+        else
+            EXPECT_EQ(peak, 0.0f) << rate;
+        // Back at a good rate it plays again.
+        EXPECT_GT(peakOfABurst(processor, 44100.0), 1.0e-3f) << "after " << rate;
+    }
+}
+
 namespace
 {
 struct FixedTempo : juce::AudioPlayHead

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 TEST(XmlGate, RefusesTextThatWouldHurtTheParser)
@@ -70,6 +71,23 @@ TEST(XmlGate, ParsesWhatItAccepts)
     ASSERT_NE(xml, nullptr);
     ASSERT_NE(xml->getChildByName("PARAM"), nullptr);
     EXPECT_EQ(xml->getChildByName("PARAM")->getStringAttribute("value"), "0.5");
+}
+
+TEST(XmlGate, RefusesAnElementThatNamesAnAttributeTwice)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { R"(<PARAMETERS><PARAM id="feedback" value="0.05" value="0.7"/></PARAMETERS>)", false },
+        { R"(<PARAMETERS><PARAM id="feedback" value='0.05'
+              value = "0.7"/></PARAMETERS>)",
+          false },
+        { R"(<PARAMETERS a="1" b="2" a="1"><PARAM/></PARAMETERS>)", false },
+        { R"(<PARAMETERS><X><Y><PARAM id="a" id="a"/></Y></X></PARAMETERS>)", false },
+        // Names differ in case: two attributes, as the value tree keeps them.
+        { R"(<PARAMETERS><PARAM id="feedback" value="0.5" Value="0.7"/></PARAMETERS>)", true },
+        { R"(<PARAMETERS><PARAM id="feedback" value="0.5"/><PARAM id="shape" value="2"/></PARAMETERS>)", true },
+    };
+    for (const auto& [text, accepted] : cases)
+        EXPECT_EQ(emra::parseOutsideXml(text, std::strlen(text)) != nullptr, accepted) << text;
 }
 
 // What the fuzzers once broke the parser with is refused still.

@@ -20,12 +20,18 @@
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
+#include "processor/SampleRateLimits.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 /* The plug-in's URI, given by the build (the one place it is written). */
 #ifndef EMRA_URI
@@ -34,6 +40,7 @@
 #define DEFAULT_URI EMRA_URI
 #define MAX_SETS 256
 #define ATOM_CAPACITY 65536
+#define MAX_STATE_BYTES (64l << 20)
 
 /* ---- URID map: a plain growing table, good enough for one offline run ---- */
 
@@ -60,6 +67,94 @@ static const char* unmap_uri(LV2_URID_Unmap_Handle handle, LV2_URID urid)
     return (urid >= 1 && urid <= t->count) ? t->uris[urid - 1] : NULL;
 }
 
+/* ---- files: read without blocking, never overwrite an input ---- */
+
+/* Opens PATH for reading, as WHAT ("input", "state", ...): a descriptor of a regular file,
+   or -1 after saying why not. Opened without waiting, and checked once open, so a FIFO
+   or a device (which would block or never end) is refused instead of read. */
+static int open_regular(const char* path, const char* what)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0)
+    {
+        fprintf(stderr, "emra-render: cannot read the %s %s: %s\n", what, path, strerror(errno));
+        return -1;
+    }
+    if (fstat(fd, &st) != 0 || ! S_ISREG(st.st_mode))
+    {
+        fprintf(stderr, "emra-render: the %s %s is not a regular file\n", what, path);
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+/* The whole text of a regular file, or NULL after saying why not. */
+static char* read_text_file(const char* path, const char* what)
+{
+    const int fd = open_regular(path, what);
+    struct stat st;
+    if (fd < 0)
+        return NULL;
+    if (fstat(fd, &st) != 0 || st.st_size > MAX_STATE_BYTES)
+    {
+        fprintf(stderr, "emra-render: the %s %s is larger than %ld bytes\n", what, path, MAX_STATE_BYTES);
+        close(fd);
+        return NULL;
+    }
+    char* text = calloc((size_t) st.st_size + 1, 1);
+    size_t size = 0;
+    while (text != NULL && size < (size_t) st.st_size)
+    {
+        const ssize_t got = read(fd, text + size, (size_t) st.st_size - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            fprintf(stderr, "emra-render: cannot read the %s %s: %s\n", what, path,
+                    got < 0 ? strerror(errno) : "it was cut short while reading");
+            free(text);
+            text = NULL;
+        }
+        else
+            size += (size_t) got;
+    }
+    close(fd);
+    return text;
+}
+
+typedef struct
+{
+    const char* path;
+    const char* role;
+} NamedFile;
+
+/* Stops before a file that is read is written: OUTPUTS are compared with INPUTS and with
+   each other by device and inode, so no other spelling of a path (a link, "./") gets by. */
+static int check_no_input_overwritten(const NamedFile* outputs, int numOutputs, const NamedFile* inputs, int numInputs)
+{
+    for (int o = 0; o < numOutputs; ++o)
+    {
+        struct stat out, other;
+        if (outputs[o].path == NULL || stat(outputs[o].path, &out) != 0)
+            continue;
+        for (int i = 0; i < numInputs + o; ++i)
+        {
+            const NamedFile* f = i < numInputs ? &inputs[i] : &outputs[i - numInputs];
+            if (f->path != NULL && stat(f->path, &other) == 0 && other.st_dev == out.st_dev
+                && other.st_ino == out.st_ino)
+            {
+                fprintf(stderr, "emra-render: the %s %s is the %s %s: nothing is overwritten\n", outputs[o].role,
+                        outputs[o].path, f->role, f->path);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
 /* ---- options ---- */
 
 typedef struct
@@ -81,6 +176,7 @@ typedef struct
     const char* saveState;
     const char* saveStateDir;
     double demoSeconds;
+    int demoLengthGiven; /* -d given: the demo phrase may replace an existing OUTPUT */
     double sampleRate;
     int blockSize;
     int printParams;
@@ -103,9 +199,11 @@ static void usage(void)
          "                   ID or a value outside the parameter's range is an error\n"
          "  --clamp          move a -p value outside its parameter's range to the nearest end instead\n"
          "  -b FRAMES        block size (default 512)\n"
-         "  -r RATE          sample rate of the demo input (default 48000)\n"
+         "  -r RATE          sample rate of the demo input (default 48000); every rate, an INPUT's too,\n"
+         "                   must lie in 8000 to 768000 Hz\n"
          "  -d SECONDS       length of the demo input used when no INPUT is given (default 4)\n"
-         "  -c CV.wav        signal for the plug-in's extra audio inputs (the side-chain); default silence\n"
+         "  -c CV.wav        signal for the plug-in's extra audio inputs (the side-chain), at the input's\n"
+         "                   rate; default silence\n"
          "  --no-cv-port     leave the extra audio inputs unconnected (NULL), as a host may for an optional port\n"
          "  -l STATE[@F]     restore the plug-in's state (a file from -s, or a state folder) before rendering,\n"
          "                   or with @F between the runs, before the block holding frame F\n"
@@ -122,7 +220,31 @@ static void usage(void)
          "  --block-option FORM  how the maximum block length option is passed: int (4-byte atom:Int,\n"
          "                   the default), long (8-byte atom:Long) or wide-int (8 bytes typed atom:Int,\n"
          "                   as Audacity 3.2 passes it)\n"
-         "Without INPUT a short demo phrase (plucked tones, left and right) is rendered.");
+         "Without INPUT a short demo phrase (plucked tones, left and right) is rendered; it replaces an\n"
+         "existing OUTPUT only when -d is given. No file that is read (INPUT, CV, STATE) is ever written.");
+}
+
+/* A whole decimal integer in [lo, hi], nothing after it. */
+static int parse_long(const char* text, long lo, long hi, long* value)
+{
+    char* end = NULL;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (end == text || *end != 0 || errno == ERANGE || v < lo || v > hi)
+        return 0;
+    *value = v;
+    return 1;
+}
+
+/* A whole finite number, nothing after it. */
+static int parse_finite(const char* text, double* value)
+{
+    char* end = NULL;
+    const double v = strtod(text, &end);
+    if (end == text || *end != 0 || ! isfinite(v))
+        return 0;
+    *value = v;
+    return 1;
 }
 
 static int parse_set(const char* text, ParamSet* set)
@@ -139,9 +261,9 @@ static int parse_set(const char* text, ParamSet* set)
     set->frame = 0;
     if (end == eq + 1 || ! isfinite(set->value))
         return 0;
-    if (*end == '@')
-        set->frame = strtol(end + 1, &end, 10);
-    if (*end != 0 || set->frame < 0)
+    if (*end == '@' && ! parse_long(end + 1, 0, LONG_MAX, &set->frame))
+        return 0;
+    if (*end != '@' && *end != 0)
         return 0;
     set->id = ids[next++];
     return 1;
@@ -159,8 +281,9 @@ static const char* parse_state_frame(const char* text, long* frame)
         return NULL;
     memcpy(path, text, (size_t) (at - text));
     path[at - text] = 0;
+    errno = 0;
     *frame = strtol(at + 1, NULL, 10);
-    return path;
+    return errno == ERANGE ? NULL : path;
 }
 
 static int parse_options(int argc, char** argv, Options* o)
@@ -188,20 +311,55 @@ static int parse_options(int argc, char** argv, Options* o)
         else if (strcmp(a, "--get") == 0) o->printReported = o->askValues = 1;
         else if (strcmp(a, "--block-option") == 0 && hasValue) o->blockOption = argv[++i];
         else if (strcmp(a, "-u") == 0 && hasValue) o->uri = argv[++i];
-        else if (strcmp(a, "-b") == 0 && hasValue) o->blockSize = atoi(argv[++i]);
-        else if (strcmp(a, "-r") == 0 && hasValue) o->sampleRate = atof(argv[++i]);
-        else if (strcmp(a, "-d") == 0 && hasValue) o->demoSeconds = atof(argv[++i]);
+        else if (strcmp(a, "-b") == 0 && hasValue)
+        {
+            long frames = 0;
+            if (! parse_long(argv[++i], 1, 65536, &frames))
+            {
+                fprintf(stderr, "emra-render: -b %s: the block size is a whole number of frames, 1 to 65536\n", argv[i]);
+                return 0;
+            }
+            o->blockSize = (int) frames;
+        }
+        else if (strcmp(a, "-r") == 0 && hasValue)
+        {
+            if (! parse_finite(argv[++i], &o->sampleRate) || o->sampleRate < EMRA_MIN_SAMPLE_RATE
+                || o->sampleRate > EMRA_MAX_SAMPLE_RATE)
+            {
+                fprintf(stderr, "emra-render: -r %s: the sample rate is a number of Hz, %.0f to %.0f\n", argv[i],
+                        EMRA_MIN_SAMPLE_RATE, EMRA_MAX_SAMPLE_RATE);
+                return 0;
+            }
+        }
+        else if (strcmp(a, "-d") == 0 && hasValue)
+        {
+            if (! parse_finite(argv[++i], &o->demoSeconds) || o->demoSeconds <= 0 || o->demoSeconds > 3600)
+            {
+                fprintf(stderr, "emra-render: -d %s: the length is a number of seconds above 0, at most 3600\n",
+                        argv[i]);
+                return 0;
+            }
+            o->demoLengthGiven = 1;
+        }
         else if (strcmp(a, "-c") == 0 && hasValue) o->cvPath = argv[++i];
         else if (strcmp(a, "-l") == 0 && hasValue)
         {
             o->loadState = parse_state_frame(argv[++i], &o->loadStateFrame);
-            if (o->loadState == NULL)
+            if (o->loadState == NULL || o->loadState[0] == 0)
             {
                 fprintf(stderr, "emra-render: bad state '%s'\n", argv[i]);
                 return 0;
             }
         }
-        else if (strcmp(a, "--preset") == 0 && hasValue) o->loadPreset = argv[++i];
+        else if (strcmp(a, "--preset") == 0 && hasValue)
+        {
+            o->loadPreset = argv[++i];
+            if (strchr(o->loadPreset, ':') == NULL)
+            {
+                fprintf(stderr, "emra-render: --preset '%s' is no preset URI (lv2info lists them)\n", o->loadPreset);
+                return 0;
+            }
+        }
         else if (strcmp(a, "-s") == 0 && hasValue) o->saveState = argv[++i];
         else if (strcmp(a, "-S") == 0 && hasValue) o->saveStateDir = argv[++i];
         else if (strcmp(a, "-p") == 0 && hasValue)
@@ -231,10 +389,15 @@ static int parse_options(int argc, char** argv, Options* o)
     }
     o->inputPath = numFiles == 2 ? files[0] : NULL;
     o->outputPath = files[numFiles - 1];
-    if (o->blockSize < 1 || o->blockSize > 65536 || o->sampleRate < 8000 || o->sampleRate > 768000
-        || o->demoSeconds <= 0 || o->demoSeconds > 3600)
+    /* "emra-render in.wav": most likely the output was forgotten. The demo phrase replaces
+       an existing file only when its length is given. */
+    struct stat st;
+    if (numFiles == 1 && ! o->demoLengthGiven && stat(o->outputPath, &st) == 0)
     {
-        fprintf(stderr, "emra-render: block size, rate or length out of range\n");
+        fprintf(stderr,
+                "emra-render: %s exists and no INPUT was given: name an OUTPUT to render it, or give -d SECONDS "
+                "to replace it with the demo phrase\n",
+                o->outputPath);
         return 0;
     }
     if (strcmp(o->blockOption, "int") != 0 && strcmp(o->blockOption, "long") != 0
@@ -256,22 +419,39 @@ typedef struct
     double rate;
 } Audio;
 
-static int read_wav(const char* path, Audio* a)
+/* Reads the whole of an audio file, WHAT ("input", "CV file"), at a rate EMRA runs at. */
+static int read_wav(const char* path, const char* what, Audio* a)
 {
     SF_INFO info;
     memset(&info, 0, sizeof info);
-    SNDFILE* f = sf_open(path, SFM_READ, &info);
+    const int fd = open_regular(path, what);
+    SNDFILE* f = fd >= 0 ? sf_open_fd(fd, SFM_READ, &info, SF_TRUE) : NULL;
     if (f == NULL)
     {
-        fprintf(stderr, "emra-render: cannot read %s: %s\n", path, sf_strerror(NULL));
+        if (fd >= 0)
+            fprintf(stderr, "emra-render: cannot read the %s %s: %s\n", what, path, sf_strerror(NULL));
+        return 0;
+    }
+    if (info.samplerate < EMRA_MIN_SAMPLE_RATE || info.samplerate > EMRA_MAX_SAMPLE_RATE)
+    {
+        fprintf(stderr, "emra-render: the %s %s is at %d Hz; EMRA runs at %.0f to %.0f Hz\n", what, path,
+                info.samplerate, EMRA_MIN_SAMPLE_RATE, EMRA_MAX_SAMPLE_RATE);
+        sf_close(f);
         return 0;
     }
     a->frames = (long) info.frames;
     a->channels = info.channels;
     a->rate = info.samplerate;
-    a->data = calloc((size_t) (a->frames * a->channels + 1), sizeof(float));
-    sf_readf_float(f, a->data, a->frames);
+    const double bytes = ((double) info.frames * info.channels + 1) * sizeof(float);
+    a->data = bytes < (double) SIZE_MAX / 2 ? calloc((size_t) (a->frames * a->channels + 1), sizeof(float)) : NULL;
+    const sf_count_t got = a->data != NULL ? sf_readf_float(f, a->data, a->frames) : 0;
     sf_close(f);
+    if (a->data == NULL || got != info.frames)
+    {
+        fprintf(stderr, "emra-render: cannot read all of the %s %s (%s)\n", what, path,
+                a->data == NULL ? "too long to hold in memory" : "it ends early or is damaged");
+        return 0;
+    }
     return 1;
 }
 
@@ -289,8 +469,13 @@ static int write_wav(const char* path, const float* data, long frames, int chann
     }
     /* No PEAK chunk: it carries a time stamp, and the same audio should give the same file. */
     sf_command(f, SFC_SET_ADD_PEAK_CHUNK, NULL, SF_FALSE);
-    sf_writef_float(f, data, frames);
-    sf_close(f);
+    const int written = sf_writef_float(f, data, frames) == frames && sf_error(f) == SF_ERR_NO_ERROR;
+    const char* error = written ? NULL : strdup(sf_strerror(f));
+    if (sf_close(f) != 0 || ! written)
+    {
+        fprintf(stderr, "emra-render: cannot write all of %s: %s\n", path, error ? error : strerror(errno));
+        return 0;
+    }
     return 1;
 }
 
@@ -639,22 +824,62 @@ static void read_reports(Host* h, const LV2_Atom_Sequence* seq)
     }
 }
 
-static char* read_text_file(const char* path)
+/* A state as read from a file: it must be a state of this plug-in that holds something.
+   Turtle cut short (a truncated file) parses into a state without the plug-in's data;
+   rendering with it would be rendering as if no state had been given. */
+static int check_loaded_state(const Host* h, const LilvState* state, const char* path)
 {
-    FILE* f = fopen(path, "rb");
-    if (f == NULL)
-        return NULL;
-    fseek(f, 0, SEEK_END);
-    const long size = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    char* text = calloc((size_t) size + 1, 1);
-    if (size > 0 && fread(text, 1, (size_t) size, f) != (size_t) size)
+    const LilvNode* plugin = lilv_state_get_plugin_uri(state);
+    if (plugin == NULL || ! lilv_node_equals(plugin, lilv_plugin_get_uri(h->plugin)))
     {
-        free(text);
-        text = NULL;
+        fprintf(stderr, "emra-render: the state %s is not a state of %s\n", path,
+                lilv_node_as_uri(lilv_plugin_get_uri(h->plugin)));
+        return 0;
     }
-    fclose(f);
-    return text;
+    if (lilv_state_get_num_properties(state) == 0)
+    {
+        fprintf(stderr, "emra-render: the state %s holds none of the plug-in's data (cut short?)\n", path);
+        return 0;
+    }
+    return 1;
+}
+
+/* Writes TEXT to PATH; every failure, a full disk too, is reported. */
+static int write_text_file(const char* path, const char* text)
+{
+    FILE* f = fopen(path, "wb");
+    if (f == NULL)
+    {
+        fprintf(stderr, "emra-render: cannot save the state to %s: %s\n", path, strerror(errno));
+        return 0;
+    }
+    const int written = fputs(text, f) >= 0 && fflush(f) == 0;
+    const int error = errno;
+    if (fclose(f) != 0 || ! written)
+    {
+        fprintf(stderr, "emra-render: cannot save the state to %s: %s\n", path, strerror(written ? errno : error));
+        return 0;
+    }
+    return 1;
+}
+
+/* A state folder as lilv saved it, read back: lilv does not report a failed write (a full
+   disk), so the folder counts as saved only when it gives the same state again. */
+static int check_saved_state_folder(Host* h, const LilvState* state, const char* dir)
+{
+    char path[4096];
+    snprintf(path, sizeof path, "%s/manifest.ttl", dir);
+    char* manifest = read_text_file(path, "saved manifest");
+    snprintf(path, sizeof path, "%s/state.ttl", dir);
+    char* text = manifest != NULL ? read_text_file(path, "saved state") : NULL;
+    LilvState* again = text != NULL ? lilv_state_new_from_file(h->world, &h->map, NULL, path) : NULL;
+    const int same = again != NULL && lilv_state_equals(state, again) && strstr(manifest, "state.ttl") != NULL;
+    free(text);
+    free(manifest);
+    lilv_state_free(again);
+    if (! same)
+        fprintf(stderr, "emra-render: cannot save the state to %s: it does not read back whole (disk full?)\n", dir);
+    return same;
 }
 
 int main(int argc, char** argv)
@@ -669,7 +894,7 @@ int main(int argc, char** argv)
     h.world = lilv_world_new();
     lilv_world_load_all(h.world);
     LilvNode* uri = lilv_new_uri(h.world, opt.uri);
-    h.plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(h.world), uri);
+    h.plugin = uri != NULL ? lilv_plugins_get_by_uri(lilv_world_get_all_plugins(h.world), uri) : NULL;
     if (h.plugin == NULL)
     {
         fprintf(stderr, "emra-render: plug-in %s not found on LV2_PATH\n", opt.uri);
@@ -684,17 +909,64 @@ int main(int argc, char** argv)
     if (! check_sets(&h, &opt))
         return 2;
 
+    char loadedStateFile[4096] = "";
+    struct stat st;
+    if (opt.loadState != NULL)
+        snprintf(loadedStateFile, sizeof loadedStateFile,
+                 stat(opt.loadState, &st) == 0 && S_ISDIR(st.st_mode) ? "%s/state.ttl" : "%s", opt.loadState);
+    char savedStateFile[4096] = "", savedManifest[4096] = "";
+    if (opt.saveStateDir != NULL)
+    {
+        snprintf(savedStateFile, sizeof savedStateFile, "%s/state.ttl", opt.saveStateDir);
+        snprintf(savedManifest, sizeof savedManifest, "%s/manifest.ttl", opt.saveStateDir);
+    }
+    const NamedFile inputs[] = { { opt.inputPath, "input" },
+                                 { opt.cvPath, "CV file" },
+                                 { opt.loadState ? loadedStateFile : NULL, "state" } };
+    const NamedFile outputs[] = { { opt.outputPath, "output" },
+                                  { opt.saveState, "state file to save" },
+                                  { opt.saveStateDir ? savedStateFile : NULL, "state to save" },
+                                  { opt.saveStateDir ? savedManifest : NULL, "state manifest to save" } };
+    if (! check_no_input_overwritten(outputs, 4, inputs, 3))
+        return 2;
+
     Audio in = { 0 };
     if (opt.inputPath != NULL)
     {
-        if (! read_wav(opt.inputPath, &in))
+        if (! read_wav(opt.inputPath, "input", &in))
             return 1;
     }
     else
         make_demo(&in, opt.demoSeconds, opt.sampleRate);
+    if (in.frames < 1 && opt.inputPath == NULL)
+    {
+        fprintf(stderr, "emra-render: -d %g is shorter than one frame\n", opt.demoSeconds);
+        return 2;
+    }
     Audio cv = { 0 };
-    if (opt.cvPath != NULL && ! read_wav(opt.cvPath, &cv))
+    if (opt.cvPath != NULL && ! read_wav(opt.cvPath, "CV file", &cv))
         return 1;
+    if (opt.cvPath != NULL && cv.rate != in.rate)
+    {
+        fprintf(stderr,
+                "emra-render: the CV file %s is at %.0f Hz, the input at %.0f Hz: resample it to the input's rate\n",
+                opt.cvPath, cv.rate, in.rate);
+        return 1;
+    }
+    /* A change at a frame the input does not have would never be applied. */
+    for (int s = 0; s < opt.numSets; ++s)
+        if (opt.sets[s].frame >= in.frames)
+        {
+            fprintf(stderr, "emra-render: -p %s@%ld: the input has only %ld frames\n", opt.sets[s].id,
+                    opt.sets[s].frame, in.frames);
+            return 2;
+        }
+    if (opt.loadState != NULL && opt.loadStateFrame > 0 && opt.loadStateFrame >= in.frames)
+    {
+        fprintf(stderr, "emra-render: -l %s@%ld: the input has only %ld frames\n", opt.loadState, opt.loadStateFrame,
+                in.frames);
+        return 2;
+    }
 
     /* Features JUCE's wrapper requires: URID map, options with the block limits and rate,
        bounded block length. */
@@ -791,23 +1063,25 @@ int main(int argc, char** argv)
     LilvState* state = NULL;
     if (opt.loadState != NULL || opt.loadPreset != NULL)
     {
-        struct stat st;
         if (opt.loadPreset != NULL)
         {
             LilvNode* preset = lilv_new_uri(h.world, opt.loadPreset);
-            lilv_world_load_resource(h.world, preset);
-            state = lilv_state_new_from_world(h.world, &h.map, preset);
+            if (preset != NULL)
+                lilv_world_load_resource(h.world, preset);
+            state = preset != NULL ? lilv_state_new_from_world(h.world, &h.map, preset) : NULL;
             lilv_node_free(preset);
         }
-        else if (stat(opt.loadState, &st) == 0 && S_ISDIR(st.st_mode))
+        else if (strcmp(loadedStateFile, opt.loadState) != 0)
         {
-            char path[4096];
-            snprintf(path, sizeof path, "%s/state.ttl", opt.loadState);
-            state = lilv_state_new_from_file(h.world, &h.map, NULL, path);
+            /* A state folder: its state.ttl, checked first like any file read. */
+            const int fd = open_regular(loadedStateFile, "state");
+            if (fd >= 0)
+                close(fd);
+            state = fd >= 0 ? lilv_state_new_from_file(h.world, &h.map, NULL, loadedStateFile) : NULL;
         }
         else
         {
-            char* text = read_text_file(opt.loadState);
+            char* text = read_text_file(opt.loadState, "state");
             state = text ? lilv_state_new_from_string(h.world, &h.map, text) : NULL;
             free(text);
         }
@@ -816,6 +1090,8 @@ int main(int argc, char** argv)
             fprintf(stderr, "emra-render: cannot read state %s\n", opt.loadPreset ? opt.loadPreset : opt.loadState);
             return 1;
         }
+        if (! check_loaded_state(&h, state, opt.loadPreset ? opt.loadPreset : opt.loadState))
+            return 1;
         if (opt.loadStateFrame == 0)
             lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
     }
@@ -936,13 +1212,8 @@ int main(int argc, char** argv)
         if (opt.saveState != NULL)
         {
             char* text = lilv_state_to_string(h.world, &h.map, &h.unmap, state, "urn:emra-render:state", NULL);
-            FILE* f = text ? fopen(opt.saveState, "wb") : NULL;
-            if (f == NULL || fputs(text, f) < 0)
-            {
-                fprintf(stderr, "emra-render: cannot save state to %s\n", opt.saveState);
+            if (text == NULL || ! write_text_file(opt.saveState, text))
                 return 1;
-            }
-            fclose(f);
             lilv_free(text);
         }
         if (opt.saveStateDir != NULL
@@ -951,6 +1222,8 @@ int main(int argc, char** argv)
             fprintf(stderr, "emra-render: cannot save state to %s\n", opt.saveStateDir);
             return 1;
         }
+        if (opt.saveStateDir != NULL && ! check_saved_state_folder(&h, state, opt.saveStateDir))
+            return 1;
         lilv_state_free(state);
     }
 
