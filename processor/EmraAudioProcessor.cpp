@@ -72,6 +72,9 @@ void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     if (getBusCount(true) > 1 && getChannelCountOfBus(true, 1) > 0)
         cv = getBusBuffer(buffer, true, 1).getReadPointer(0);
 
+    // A mono main input (EMRA on a mono track) hands the engine one channel, which both
+    // channels of the line then hear (the engine reads its right input from the last
+    // channel); the host's buffer channels beyond it are output only and never read.
     soldra::BlockIO io;
     io.input = input.getArrayOfReadPointers();
     io.numInputChannels = input.getNumChannels();

@@ -1,0 +1,80 @@
+# Shared by the headless Ardour tests that record, bounce and export (ardour7-lua and
+# ardour7-export on the dummy backend). Source after common.bash.
+command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
+command -v ardour7-export >/dev/null || fail "ardour7-export is missing (Debian package ardour)"
+
+# A scratch home for Ardour's configuration, caches and plug-in index.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
+  XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+ARDOUR_LUA_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../lua" && pwd)
+
+# The largest difference between two sound files of the same length and channel count.
+largest_difference() { # A B
+  perl -e '
+    sub load { open my $f, "-|", "sox", "-V1", $_[0], "-t", "f32", "-" or die; local $/; [unpack "f<*", <$f>] }
+    my ($x, $y) = (load($ARGV[0]), load($ARGV[1]));
+    die "$ARGV[0] and $ARGV[1] differ in length\n" unless @$x == @$y && @$x > 0;
+    my $m = 0;
+    for my $i (0 .. $#$x) { my $d = abs($x->[$i] - $y->[$i]); $m = $d if $d > $m }
+    print "$m\n";' "$1" "$2"
+}
+
+# The largest difference between the left and right channel of a stereo file, from frame
+# FROM on.
+channel_spread() { # FILE FROM
+  perl -e '
+    open my $f, "-|", "sox", "-V1", $ARGV[0], "-t", "f32", "-" or die; local $/;
+    my @s = unpack "f<*", <$f>; my $m = 0;
+    for (my $i = 2 * $ARGV[1]; $i + 1 < @s; $i += 2) { my $d = abs($s[$i] - $s[$i + 1]); $m = $d if $d > $m }
+    print "$m\n";' "$1" "$2"
+}
+
+# The largest magnitude in a sound file.
+peak() { sox -V1 "$1" -n stat 2>&1 | awk '/Maximum amplitude/ {a=$3} /Minimum amplitude/ {b=-$3} END {print (a>b?a:b)}'; }
+
+# Fails unless NUMBER <= LIMIT.
+at_most() { awk -v x="$1" -v l="$2" 'BEGIN { exit !(x <= l) }'; }
+
+# Edits the session that ardour_mono_track.lua saved in folder $1 (snapshot "emra") as a user
+# routes a side-chain in Ardour's pin connections window, which its Lua API cannot do: EMRA on
+# the mono track gets a side-chain input fed by the stereo track's right output, mapped to pin
+# 2 ("CV In"); the stereo track plays again, into the side-chain alone.
+route_sidechain_from_stereo() { # SESSION-FOLDER
+  perl -0pi -e '
+    my $sc = "SC mono/EMRA 1";
+    s/(<Route [^>]*name="stereo"[^>]*active=)"0"/$1"1"/ or die "no stereo track\n";
+    s/(<Port type="audio" name="stereo\/audio_out [12]">)\s*<Connection other="Master\/audio_in [12]"\/>/$1/g;
+    s/\n\s*<Connection other="stereo\/audio_out [12]"\/>//g;
+    s/(<Port type="audio" name="stereo\/audio_out 2">)/$1\n          <Connection other="$sc\/audio_in 1"\/>/ or die "no stereo output\n";
+    s{(<Processor [^>]*name="EMRA"[^>]*>(?:(?!</Processor>).)*?<InputMap-0>)}{$1\n          <Channelmap type="audio" from="2" to="1"/>}s
+      or die "no EMRA input map\n";
+    s{(<Processor [^>]*name="EMRA"[^>]*>(?:(?!</Processor>).)*?</OutputMap-0>)}{$1
+        <Processor id="90001" name="$sc" active="1" user-latency="0" use-user-latency="0" own-input="1" own-output="0" type="sidechain">
+          <IO name="$sc" id="90002" direction="Input" default-type="audio" user-latency="0">
+            <Port type="audio" name="$sc/audio_in 1"/>
+          </IO>
+        </Processor>}s or die "no EMRA output map\n";
+  ' "$1/emra.ardour"
+}
+
+# Prints Ardour's input map of EMRA on the mono track of the saved session in folder $1 as
+# "map PIN0,PIN1,PIN2", and "sidechain yes" when the plug-in has a side-chain input.
+mono_track_map() { # SESSION-FOLDER
+  cat >"$work/map.lua" <<'LUA'
+AudioEngine:set_backend("None (Dummy)", "", "")
+local session = assert(load_session(os.getenv("EMRA_SESSION"), "emra"), "cannot load the session")
+local insert = session:route_by_name("mono"):nth_plugin(0):to_insert()
+local map = insert:input_map(0)
+local shown = {}
+for pin = 0, 2 do
+  local index = map:get(ARDOUR.DataType("audio"), pin)
+  shown[#shown + 1] = index < 64 and tostring(index) or "-"
+end
+print("map " .. table.concat(shown, ","))
+if insert:has_sidechain() then print("sidechain yes") end
+close_session()
+LUA
+  EMRA_SESSION="$1" timeout 300 ardour7-lua "$work/map.lua" 2>&1 | grep '^map \|^sidechain '
+}
