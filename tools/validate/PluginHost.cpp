@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 
 #include "AudioThreadCounter.h"
+#include "Render.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -32,6 +33,12 @@ PluginHost::PluginHost(Format format, const juce::String& identifier) : kind(for
         for (int i = 0; i < path.getNumPaths(); ++i)
             folders.push_back(juce::File::addTrailingSeparator(path.getRawString(i)).toStdString());
         setPluginFolders(folders);
+        // JUCE's LV2 host copies every event the plug-in sends into a buffer for the
+        // plug-in's UI, which its message thread empties on a timer; the buffer grows inside
+        // its processBlock (lv2_host::LV2AudioPluginInstance::processBlockImpl, no plug-in
+        // frame on the stack). The same plug-in's run() in lilv makes no heap call at all
+        // (host.run_allocates_nothing), fresh instances and restores included.
+        excuseHostHeapCalls("juce-lv2-host-ui-event-buffer");
     }
     else
     {

@@ -198,12 +198,19 @@ void AudioThread::run()
     }
 }
 
+namespace
+{
+const char* excusedHostHeap = nullptr;
+}
+
+void excuseHostHeapCalls(const char* exception) { excusedHostHeap = exception; }
+
 juce::String describeCalls(const AudioThreadCalls& calls)
 {
     juce::StringArray found;
     if (calls.heap > 0)
         found.add(juce::String((juce::int64) calls.heap) + " heap calls from the plug-in's code");
-    if (calls.hostHeap > 0)
+    if (calls.hostHeap > 0 && excusedHostHeap == nullptr)
         found.add(juce::String((juce::int64) calls.hostHeap) + " heap calls from the hosting code alone");
     return found.joinIntoString(", ");
 }

@@ -71,6 +71,9 @@ private:
 
 // The heap calls in process, for a failure message; empty when there are none.
 juce::String describeCalls(const AudioThreadCalls&);
+// Heap calls the hosting code makes on its own (no plug-in code on the stack) are not counted
+// from then on, under the named exception (PluginHost.cpp says why).
+void excuseHostHeapCalls(const char* exception);
 // The lock calls in process, for a note. They are counted, not failed: the framework's
 // plug-in clients (JUCE's VST3 and LV2 wrappers, in the plug-in's binary) take the
 // processor's callback lock around every processBlock and a parameter's listener lock for

@@ -43,8 +43,9 @@ std::vector<float> valuesOf(juce::AudioPluginInstance& instance)
     return values;
 }
 
-// Fails unless every parameter of instance reads exactly what the fresh restore read, and
-// that is the value read before the state was saved (on its step, for a stepped one).
+// Fails unless every parameter of instance reads exactly what a new instance given the same
+// state reads, and that is the value read before the state was saved: a stepped parameter's
+// step exactly, a continuous one's within the 0.01 a parameter may snap to on its grid.
 void expectRestoredValues(juce::AudioPluginInstance& instance, const std::vector<float>& saved,
     const std::vector<float>& fresh, const juce::String& where)
 {
@@ -53,11 +54,14 @@ void expectRestoredValues(juce::AudioPluginInstance& instance, const std::vector
     for (int i = 0; i < parameters.size(); ++i)
     {
         auto& p = *parameters[i];
-        const float expected = onGrid(p, saved[(size_t) i]);
-        expect(now[(size_t) i] == fresh[(size_t) i] && std::abs(now[(size_t) i] - expected) <= 1.0e-6f,
-            where + ": \"" + p.getName(64) + "\" (" + idOf(p) + ") reads " + juce::String(now[(size_t) i], 6)
-                + ", the restored value is " + juce::String(expected, 6) + " (a new instance given the state reads "
-                + juce::String(fresh[(size_t) i], 6) + ")");
+        const auto n = (size_t) i;
+        const juce::String which = where + ": \"" + p.getName(64) + "\" (" + idOf(p) + ") reads ";
+        expect(now[n] == fresh[n], which + juce::String(now[n], 6) + ", a new instance given the state reads "
+            + juce::String(fresh[n], 6));
+        const float wanted = onGrid(p, saved[n]);
+        const float slack = stepped(p) ? 1.0e-6f : 0.01f;
+        expect(std::abs(fresh[n] - wanted) <= slack, which + juce::String(fresh[n], 6) + ", the value saved was "
+            + juce::String(wanted, 6));
     }
 }
 } // namespace
