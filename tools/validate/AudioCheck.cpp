@@ -38,7 +38,7 @@ void audioCheck(Context& context)
         + " s tail");
     context.notes.add("silence in: " + juce::String(after) + " peak after the " + juce::String(tail, 2) + " s tail");
 
-    instance->reset();
+    resetLikeAHost(*instance);
     const Input loud = noise((int) rate * 2, context.random());
     const Rendered first = render(*instance, loud, 512);
     expect(allFinite(first.out), "noise in: non-finite output");
@@ -48,7 +48,7 @@ void audioCheck(Context& context)
     expect(rms(first.out) > 1.0e-3, "noise in: output is silent (rms " + juce::String(rms(first.out)) + ")");
     context.notes.add("noise in: peak " + juce::String(top, 3) + ", rms " + juce::String(rms(first.out), 4));
 
-    instance->reset();
+    resetLikeAHost(*instance);
     const Rendered second = render(*instance, loud, 512);
     const float d = largestDifference(first.out, second.out);
     expect(d == 0.0f, "the same noise after a reset gives other output (by up to " + juce::String(d) + ")");

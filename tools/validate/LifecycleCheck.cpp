@@ -76,7 +76,7 @@ void lifecycleCheck(Context& context)
     for (int i = 0; i < 48000; ++i)
         withCv.sideChain.setSample(0, i, 0.8f * (float) std::sin(2.0 * juce::MathConstants<double>::pi * 3.0 * i / 48000.0));
     expectSound(render(*instance, withCv, 512), "side-chain present");
-    instance->reset();
+    resetLikeAHost(*instance);
     const Rendered absent = render(*instance, noise(48000, 5), 512);
     expectSound(absent, "side-chain absent");
     instance->releaseResources();
@@ -85,7 +85,7 @@ void lifecycleCheck(Context& context)
     expect(instance->getTotalNumInputChannels() == 2, "with the side-chain off the plug-in still takes "
         + juce::String(instance->getTotalNumInputChannels()) + " input channels");
     prepare(*instance, 48000.0, 512);
-    instance->reset();
+    resetLikeAHost(*instance);
     const Rendered disabled = render(*instance, noise(48000, 5), 512);
     expectSound(disabled, "side-chain disabled");
     const float d = largestDifference(absent.out, disabled.out);

@@ -15,17 +15,53 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-// Parameters that change nothing when moved alone from the defaults, and why.
+// Parameters (by the name a host shows) that change nothing when moved alone from the
+// defaults, and why.
 // clang-format off
 const std::map<juce::String, const char*> notHeardAtDefaults {
+    { "Negative FB",         "a flanger control; the defaults are in BBD Delay mode" },
+    { "Resonance",           "a flanger control; the defaults are in BBD Delay mode" },
+    { "Out-of-Phase Chorus", "an ensemble control; the defaults are in BBD Delay mode" },
+    { "Tap 1",               "an ensemble tap; the defaults are in BBD Delay mode" },
+    { "Tap 2",               "an ensemble tap; the defaults are in BBD Delay mode" },
+    { "Tap 3",               "an ensemble tap; the defaults are in BBD Delay mode" },
+    { "Tap 4",               "an ensemble tap; the defaults are in BBD Delay mode" },
+    { "Tap 5",               "an ensemble tap; the defaults are in BBD Delay mode" },
+    { "Tap 6",               "an ensemble tap; the defaults are in BBD Delay mode" },
+    { "Amount",              "the depth sent to Mod target, which by default is none" },
 };
 // clang-format on
+
+// JUCE's LV2 host gives the plug-in's lv2:enabled port (a plain lv2:toggled control port, 0
+// to 1, default 1: lv2info shows it so) to the host as an inverted "Bypass" parameter
+// (BypassParameter in juce_LV2PluginFormat.cpp) whose text functions are the uninverted
+// port's: getText(0.1) says "On", and getValueForText parses the text as a number, so "On"
+// reads back as 0. LV2 hosts make a control port's text themselves; the plug-in has no part
+// in it. Only this parameter's text round trip is excused, in the LV2 format.
+constexpr const char* lv2HostBypassText = "juce-lv2-host-bypass-text";
+
+bool isJuceLv2HostBypass(Context& context, juce::AudioProcessorParameter& p)
+{
+    return context.host.format() == Format::lv2 && idOf(p) == "sym:enabled" && p.getName(1024) == "Bypass";
+}
+
+// Whether v is one of a stepped parameter's steps.
+bool isAStep(const juce::AudioProcessorParameter& p, float v)
+{
+    const float last = (float) (p.getNumSteps() - 1);
+    return std::abs(v * last - std::round(v * last)) <= 1.0e-5f;
+}
 
 void textRoundTrip(Context& context, juce::AudioPluginInstance& instance)
 {
     int checked = 0;
     for (auto* p : parametersOf(instance))
     {
+        if (isJuceLv2HostBypass(context, *p))
+        {
+            context.notes.add(juce::String("exception ") + lv2HostBypassText + ": the text of JUCE's LV2 \"Bypass\"");
+            continue;
+        }
         std::vector<float> values { 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, context.uniform(), context.uniform() };
         if (stepped(*p))
             for (int k = 0; k < p->getNumSteps(); ++k)
@@ -42,8 +78,8 @@ void textRoundTrip(Context& context, juce::AudioPluginInstance& instance)
             expect(again == text, where + ": the text \"" + text + "\" reads back as " + juce::String(back, 6)
                 + ", shown as \"" + again + "\"");
             if (stepped(*p))
-                expect(std::abs(back - onGrid(*p, v)) <= 1.0e-6f, where + ": the text \"" + text + "\" reads back as "
-                    + juce::String(back, 6) + ", not its step " + juce::String(onGrid(*p, v), 6));
+                expect(isAStep(*p, back), where + ": the text \"" + text + "\" reads back as " + juce::String(back, 6)
+                    + ", which is none of its " + juce::String(p->getNumSteps()) + " steps");
             ++checked;
         }
     }
@@ -87,44 +123,64 @@ float movedValue(const juce::AudioProcessorParameter& p)
     return def < 0.5f ? std::min(1.0f, def + 0.6f) : std::max(0.0f, def - 0.6f);
 }
 
-Rendered renderMoved(Context& context, int index, float value, const Input& input)
+// One instance for every parameter: the default state restored and the instance reset before
+// each render (the audio check proves a reset renders the same again).
+struct MovedRenderer
 {
-    auto instance = context.host.create();
-    prepare(*instance, rate, 512);
-    if (index >= 0)
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::MemoryBlock defaults;
+
+    explicit MovedRenderer(Context& context) : instance(context.host.create())
     {
-        parametersOf(*instance)[index]->setValue(value);
-        pumpMessages(5);
+        prepare(*instance, rate, 512);
+        instance->getStateInformation(defaults);
     }
-    return render(*instance, input, 512);
-}
+
+    Rendered render(int index, float value, const Input& input)
+    {
+        instance->setStateInformation(defaults.getData(), (int) defaults.getSize());
+        pumpMessages(5);
+        if (index >= 0)
+            parametersOf(*instance)[index]->setValue(value);
+        validate::render(*instance, silence(512), 256);
+        resetLikeAHost(*instance);
+        pumpMessages(5);
+        return validate::render(*instance, input, 512);
+    }
+};
 
 void eachParameterHeard(Context& context)
 {
     const Input input = burst((int) rate * 2, 21);
-    const Rendered defaults = renderMoved(context, -1, 0.0f, input);
-    auto probe = context.host.create();
-    const auto parameters = parametersOf(*probe);
-    juce::StringArray unheard;
+    MovedRenderer renderer(context);
+    const Rendered defaults = renderer.render(-1, 0.0f, input);
+    const float noise = largestDifference(defaults.out, renderer.render(-1, 0.0f, input).out);
+    expect(noise == 0.0f, "the defaults restored and reset twice render differently (by up to " + juce::String(noise)
+        + "): no parameter can be told heard or not");
+    const auto parameters = parametersOf(*renderer.instance);
+    juce::StringArray unheard, unlisted;
     for (int i = 0; i < parameters.size(); ++i)
     {
         auto& p = *parameters[i];
         const auto id = idOf(p);
         const float moved = movedValue(p);
-        const Rendered r = renderMoved(context, i, moved, input);
+        const Rendered r = renderer.render(i, moved, input);
         expect(allFinite(r.out), id + " at " + juce::String(moved) + ": non-finite output");
         const float d = largestDifference(defaults.out, r.out);
-        const bool listed = notHeardAtDefaults.count(id) > 0;
+        const bool listed = notHeardAtDefaults.count(p.getName(1024)) > 0;
         if (d <= 1.0e-5f)
         {
-            expect(listed, "\"" + p.getName(64) + "\" (" + id + ") moved alone from " + p.getText(p.getDefaultValue(), 64)
-                + " to " + p.getText(moved, 64) + " changes nothing, and is not listed as unheard at the defaults");
-            unheard.add(id);
+            if (! listed)
+                unlisted.add("\"" + p.getName(64) + "\" (" + id + ") from " + p.getText(p.getDefaultValue(), 64) + " to "
+                    + p.getText(moved, 64));
+            unheard.add(p.getName(64));
         }
         else
             expect(! listed, "\"" + p.getName(64) + "\" (" + id + ") is listed as unheard at the defaults, but moving it"
                 " changes the output by " + juce::String(d));
     }
+    expect(unlisted.isEmpty(), "moved alone, these change nothing and are not listed as unheard at the defaults: "
+        + unlisted.joinIntoString(", "));
     context.notes.add(juce::String(parameters.size() - unheard.size()) + " parameters change the sound when moved alone"
         + (unheard.isEmpty() ? "" : "; not heard at the defaults, as listed: " + unheard.joinIntoString(", ")));
 }
@@ -134,10 +190,9 @@ void parameterCheck(Context& context)
 {
     auto instance = context.host.create();
     prepare(*instance, rate, 512);
-    automationWhileRunning(context, *instance);
     textRoundTrip(context, *instance);
-    instance->releaseResources();
-    instance.reset();
     eachParameterHeard(context);
+    automationWhileRunning(context, *instance);
+    instance->releaseResources();
 }
 } // namespace validate

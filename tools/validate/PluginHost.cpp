@@ -39,6 +39,7 @@ PluginHost::PluginHost(Format format, const juce::String& identifier) : kind(for
         // frame on the stack). The same plug-in's run() in lilv makes no heap call at all
         // (host.run_allocates_nothing), fresh instances and restores included.
         excuseHostHeapCalls("juce-lv2-host-ui-event-buffer");
+        resetByReactivating(true);
     }
     else
     {

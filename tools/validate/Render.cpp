@@ -41,6 +41,26 @@ void prepare(juce::AudioPluginInstance& instance, double sampleRate, int maximum
 
 namespace
 {
+bool reactivate = false;
+}
+
+void resetByReactivating(bool on) { reactivate = on; }
+
+void resetLikeAHost(juce::AudioPluginInstance& instance)
+{
+    if (! reactivate)
+    {
+        instance.reset();
+        return;
+    }
+    const double rate = instance.getSampleRate();
+    const int block = instance.getBlockSize();
+    instance.releaseResources();
+    instance.prepareToPlay(rate, block);
+}
+
+namespace
+{
 int sideChainChannel(juce::AudioPluginInstance& instance)
 {
     if (instance.getBusCount(true) < 2 || instance.getChannelCountOfBus(true, 1) < 1)

@@ -29,6 +29,14 @@ Input burst(int samples, unsigned seed);
 // Prepares for rate and the largest block, the buses as they are.
 void prepare(juce::AudioPluginInstance&, double sampleRate, int maximumBlock);
 
+// Resets a prepared instance to its initial state, the way a host of its format does: JUCE's
+// VST3 host through reset() (the component deactivated and activated again). JUCE's LV2 host
+// has no reset() (AudioProcessor's, which does nothing), so an LV2 instance is deactivated and
+// activated again, as LV2 defines a reset (releaseResources, then prepareToPlay at its rate and
+// block size): the named exception juce-lv2-host-no-reset.
+void resetLikeAHost(juce::AudioPluginInstance&);
+void resetByReactivating(bool); // set for the LV2 format
+
 struct Rendered
 {
     juce::AudioBuffer<float> out; // the main output's two channels

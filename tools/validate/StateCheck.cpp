@@ -86,8 +86,8 @@ void stateCheck(Context& context)
         + juce::String((int) stateOf(*b).getSize()) + " for " + juce::String((int) state.getSize()) + ")");
     const auto fresh = valuesOf(*b);
     expectRestoredValues(*b, saved, fresh, "restored into a new instance");
-    a->reset();
-    b->reset();
+    resetLikeAHost(*a);
+    resetLikeAHost(*b);
     const Input input = burst((int) rate, context.random());
     const Rendered ra = render(*a, input, 512), rb = render(*b, input, 512);
     const float d = largestDifference(ra.out, rb.out);
