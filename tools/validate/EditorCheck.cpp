@@ -63,12 +63,16 @@ void clickReachesProcessor(Context& context, juce::AudioPluginInstance& instance
     const float left = (editor.getWidth() - designWidth * scale) / 2, top = (editor.getHeight() - designHeight * scale) / 2;
     const auto point = editor.localPointToGlobal(juce::Point<int>(
         juce::roundToInt(left + (24 + 107) * scale), juce::roundToInt(top + (193 + 28 * tab + 12) * scale)));
-    x.click(point.x, point.y);
+    x.move(point.x, point.y);
+    pumpMessages(150); // the pointer's arrival seen before the press, as a hand gives it
+    x.click();
     expect(waitFor([&] { return std::abs(mode->getValue() - target) < 1.0e-6f; }),
         "a click on the " + juce::String(flanger ? "FLANGER" : "DELAY") + " tab at " + point.toString()
             + " left the host's Effect Mode at " + juce::String(mode->getValue()));
 
-    // The processor has it: its saved state gives a new instance the same mode.
+    // The processor has it a moment later (the audio thread runs): its saved state gives a
+    // new instance the same mode.
+    pumpMessages(300);
     juce::MemoryBlock state;
     instance.getStateInformation(state);
     auto check = context.host.create();

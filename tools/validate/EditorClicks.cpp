@@ -55,10 +55,14 @@ XDisplay::XDisplay() : x(std::make_unique<Library>())
 
 XDisplay::~XDisplay() { x->closeDisplay(display); }
 
-void XDisplay::click(int px, int py)
+void XDisplay::move(int px, int py)
 {
     x->fakeMotion(display, -1, px, py, 0);
     x->sync(display, 0);
+}
+
+void XDisplay::click()
+{
     x->fakeButton(display, 1, 1, 0);
     x->sync(display, 0);
     x->fakeButton(display, 1, 0, 0);

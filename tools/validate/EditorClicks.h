@@ -17,8 +17,9 @@ public:
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
 
-    // A left click at a point of the screen.
-    void click(int x, int y);
+    // The pointer moved to a point of the screen, then a left click where it is.
+    void move(int x, int y);
+    void click();
     // The bounds of the first child of window (the plug-in's own window in a host window).
     juce::Rectangle<int> firstChildBounds(unsigned long window);
     // How many windows the screen holds, at every depth.
