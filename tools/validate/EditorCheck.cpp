@@ -7,6 +7,7 @@
 #include "Render.h"
 
 #include <cmath>
+#include <map>
 
 namespace validate
 {
@@ -119,6 +120,8 @@ void editorCheck(Context& context)
     const auto threadsBefore = threadNames();
     const int windowsBefore = x.windowCount();
 
+    bool finite = true;
+    AudioThreadCalls calls;
     {
         auto instance = context.host.create();
         prepare(*instance, rate, 256);
@@ -147,8 +150,8 @@ void editorCheck(Context& context)
         editor.reset();
         pumpMessages(50);
         audio.stop();
-        expect(audio.finite(), "non-finite output while the editor opened and closed");
-        expect(describeCalls(audio.calls()).isEmpty(), describeCalls(audio.calls()) + " in process with the editor");
+        finite = audio.finite();
+        calls = audio.calls();
         instance->releaseResources();
     }
 
@@ -156,12 +159,21 @@ void editorCheck(Context& context)
     const bool gone = waitFor([&] { return threadNames() == threadsBefore && x.windowCount() == windowsBefore; });
     if (! gone)
     {
-        auto left = threadNames();
+        std::map<juce::String, int> extra;
+        for (const auto& name : threadNames())
+            ++extra[name];
         for (const auto& name : threadsBefore)
-            left.removeString(name); // one of each name
-        failCheck("after release " + juce::String(x.windowCount() - windowsBefore) + " more windows and threads "
-            + juce::String(threadNames().size() - threadsBefore.size()) + " more threads: " + left.joinIntoString(", "));
+            --extra[name];
+        juce::StringArray left;
+        for (const auto& [name, count] : extra)
+            if (count > 0)
+                left.add(juce::String(count) + " x \"" + name + "\"");
+        failCheck("after release " + juce::String(x.windowCount() - windowsBefore) + " more windows and "
+            + juce::String(threadNames().size() - threadsBefore.size()) + " more threads are left: "
+            + left.joinIntoString(", "));
     }
     context.notes.add("after release: no thread, no window left");
+    expect(finite, "non-finite output while the editor opened and closed");
+    expect(describeCalls(calls).isEmpty(), describeCalls(calls) + " in process with the editor open");
 }
 } // namespace validate
