@@ -13,7 +13,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr float silent = 1.0e-5f; // -100 dBFS
-constexpr float bound = 2.0f; // +6 dBFS: the output stage limits well below
+constexpr float bound = 2.0f;     // +6 dBFS: the output stage limits well below
 
 void expectNoCalls(const Rendered& r, const juce::String& where)
 {
@@ -28,14 +28,15 @@ void audioCheck(Context& context)
 
     // The tail the plug-in reports, and a second more; an endless tail is not silence.
     const double tail = instance->getTailLengthSeconds();
-    expect(std::isfinite(tail) && tail >= 0.0 && tail < 600.0, "a tail of " + juce::String(tail) + " s at the defaults");
+    expect(std::isfinite(tail) && tail >= 0.0 && tail < 600.0,
+           "a tail of " + juce::String(tail) + " s at the defaults");
     const int tailFrames = (int) std::ceil(tail * rate);
     const Rendered quiet = render(*instance, silence(tailFrames + (int) rate), 512);
     expect(allFinite(quiet.out), "silence in: non-finite output");
     expectNoCalls(quiet, "silence in");
     const float after = peak(quiet.out, tailFrames);
-    expect(after <= silent, "silence in: output peaks at " + juce::String(after) + " after the " + juce::String(tail)
-        + " s tail");
+    expect(after <= silent,
+           "silence in: output peaks at " + juce::String(after) + " after the " + juce::String(tail) + " s tail");
     context.notes.add("silence in: " + juce::String(after) + " peak after the " + juce::String(tail, 2) + " s tail");
 
     resetLikeAHost(*instance);
@@ -72,7 +73,7 @@ void audioCheck(Context& context)
         expectNoCalls(r, "while parameters change between blocks");
     }
     context.notes.add("no heap call in process, " + juce::String(changes) + " parameter changes between blocks; "
-        + describeLocks(first.calls) + " of the noise");
+                      + describeLocks(first.calls) + " of the noise");
     instance->releaseResources();
 }
 } // namespace validate

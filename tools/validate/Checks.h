@@ -49,8 +49,8 @@ void editorCheck(Context&);
 // Every check, in their written order (a run shuffles them).
 inline std::vector<Check> allChecks()
 {
-    return { { "describe", describeCheck }, { "lifecycle", lifecycleCheck }, { "audio", audioCheck },
-        { "state", stateCheck }, { "parameters", parameterCheck }, { "editor", editorCheck } };
+    return { { "describe", describeCheck }, { "lifecycle", lifecycleCheck },  { "audio", audioCheck },
+             { "state", stateCheck },       { "parameters", parameterCheck }, { "editor", editorCheck } };
 }
 
 // Lets the message thread do its work (the hosting code's timers and callbacks) for a while.

@@ -52,7 +52,7 @@ bool waitFor(Condition done)
 
 // A click on a mode tab that is not chosen yet: it must reach the processor as "Effect Mode".
 void clickReachesProcessor(Context& context, juce::AudioPluginInstance& instance, juce::AudioProcessorEditor& editor,
-    XDisplay& x)
+                           XDisplay& x)
 {
     auto* mode = parameterNamed(instance, "Effect Mode");
     const bool flanger = mode->getValue() < 0.25f;
@@ -61,15 +61,16 @@ void clickReachesProcessor(Context& context, juce::AudioPluginInstance& instance
     // which the window shows scaled and centred.
     const int tab = flanger ? 1 : 0;
     const float scale = std::min(editor.getWidth() / (float) designWidth, editor.getHeight() / (float) designHeight);
-    const float left = (editor.getWidth() - designWidth * scale) / 2, top = (editor.getHeight() - designHeight * scale) / 2;
+    const float left = (editor.getWidth() - designWidth * scale) / 2,
+                top = (editor.getHeight() - designHeight * scale) / 2;
     const auto point = editor.localPointToGlobal(juce::Point<int>(
         juce::roundToInt(left + (24 + 107) * scale), juce::roundToInt(top + (193 + 28 * tab + 12) * scale)));
     x.move(point.x, point.y);
     pumpMessages(150); // the pointer's arrival seen before the press, as a hand gives it
     x.click();
     expect(waitFor([&] { return std::abs(mode->getValue() - target) < 1.0e-6f; }),
-        "a click on the " + juce::String(flanger ? "FLANGER" : "DELAY") + " tab at " + point.toString()
-            + " left the host's Effect Mode at " + juce::String(mode->getValue()));
+           "a click on the " + juce::String(flanger ? "FLANGER" : "DELAY") + " tab at " + point.toString()
+               + " left the host's Effect Mode at " + juce::String(mode->getValue()));
 
     // The processor has it a moment later (the audio thread runs): its saved state gives a
     // new instance the same mode.
@@ -81,33 +82,35 @@ void clickReachesProcessor(Context& context, juce::AudioPluginInstance& instance
     pumpMessages(20);
     const float restored = parameterNamed(*check, "Effect Mode")->getValue();
     expect(std::abs(restored - target) < 1.0e-6f, "the click changed the host's value, but the processor's state holds "
-        "Effect Mode " + juce::String(restored));
+                                                  "Effect Mode "
+                                                      + juce::String(restored));
     context.notes.add("a click on the " + juce::String(flanger ? "FLANGER" : "DELAY") + " tab reached the processor");
 }
 
 void resizeThroughSizes(Context& context, juce::AudioProcessorEditor& editor, XDisplay& x)
 {
-    const juce::Point<int> sizes[] = { { 1290, 780 }, { 645, 390 }, { 1935, 1170 }, { 900, 544 }, { 1000, 500 },
-        { 700, 700 }, { 1290, 780 } };
+    const juce::Point<int> sizes[] = { { 1290, 780 }, { 645, 390 }, { 1935, 1170 }, { 900, 544 },
+                                       { 1000, 500 }, { 700, 700 }, { 1290, 780 } };
     for (auto size : sizes)
     {
         editor.setSize(size.x, size.y);
         const auto wanted = editor.getLocalBounds();
         const bool followed = waitFor([&] {
             return x.firstChildBounds(windowOf(editor)).getWidth() == wanted.getWidth()
-                && x.firstChildBounds(windowOf(editor)).getHeight() == wanted.getHeight();
+                   && x.firstChildBounds(windowOf(editor)).getHeight() == wanted.getHeight();
         });
         expect(followed, "the editor set to " + wanted.toString() + ": the plug-in's window is "
-            + x.firstChildBounds(windowOf(editor)).toString() + " (asked " + size.toString() + ")");
+                             + x.firstChildBounds(windowOf(editor)).toString() + " (asked " + size.toString() + ")");
     }
-    context.notes.add("resized through " + juce::String((int) std::size(sizes)) + " sizes, the plug-in's window following");
+    context.notes.add("resized through " + juce::String((int) std::size(sizes))
+                      + " sizes, the plug-in's window following");
 }
 } // namespace
 
 void editorCheck(Context& context)
 {
     expect(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty(),
-        "no X display: the editor check needs one (DISPLAY)");
+           "no X display: the editor check needs one (DISPLAY)");
     XDisplay x;
     // What there is before an instance: the format's own threads, the screen's windows.
     {
@@ -169,8 +172,8 @@ void editorCheck(Context& context)
             if (count > 0)
                 left.add(juce::String(count) + " x \"" + name + "\"");
         failCheck("after release " + juce::String(x.windowCount() - windowsBefore) + " more windows and "
-            + juce::String(threadNames().size() - threadsBefore.size()) + " more threads are left: "
-            + left.joinIntoString(", "));
+                  + juce::String(threadNames().size() - threadsBefore.size())
+                  + " more threads are left: " + left.joinIntoString(", "));
     }
     context.notes.add("after release: no thread, no window left");
     expect(finite, "non-finite output while the editor opened and closed");

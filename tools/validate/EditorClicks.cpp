@@ -26,16 +26,17 @@ struct XDisplay::Library
     void* (*openDisplay)(const char*) = get<void* (*) (const char*)>(x11, "XOpenDisplay");
     int (*closeDisplay)(void*) = get<int (*)(void*)>(x11, "XCloseDisplay");
     Window (*rootWindow)(void*) = get<Window (*)(void*)>(x11, "XDefaultRootWindow");
-    int (*queryTree)(void*, Window, Window*, Window*, Window**, unsigned*)
-        = get<int (*)(void*, Window, Window*, Window*, Window**, unsigned*)>(x11, "XQueryTree");
-    int (*getGeometry)(void*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*)
-        = get<int (*)(void*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*)>(x11, "XGetGeometry");
+    int (*queryTree)(void*, Window, Window*, Window*, Window**,
+                     unsigned*) = get<int (*)(void*, Window, Window*, Window*, Window**, unsigned*)>(x11, "XQueryTree");
+    int (*getGeometry)(void*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*) =
+        get<int (*)(void*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*)>(x11,
+                                                                                                     "XGetGeometry");
     int (*free)(void*) = get<int (*)(void*)>(x11, "XFree");
     int (*sync)(void*, int) = get<int (*)(void*, int)>(x11, "XSync");
-    int (*fakeMotion)(void*, int, int, int, unsigned long)
-        = get<int (*)(void*, int, int, int, unsigned long)>(xtst, "XTestFakeMotionEvent");
-    int (*fakeButton)(void*, unsigned, int, unsigned long)
-        = get<int (*)(void*, unsigned, int, unsigned long)>(xtst, "XTestFakeButtonEvent");
+    int (*fakeMotion)(void*, int, int, int,
+                      unsigned long) = get<int (*)(void*, int, int, int, unsigned long)>(xtst, "XTestFakeMotionEvent");
+    int (*fakeButton)(void*, unsigned, int,
+                      unsigned long) = get<int (*)(void*, unsigned, int, unsigned long)>(xtst, "XTestFakeButtonEvent");
 
     ~Library()
     {
@@ -115,8 +116,9 @@ void internWindowManagerAtoms()
     auto intern = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
     if (void* display = open != nullptr ? open(nullptr) : nullptr)
     {
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                 "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        for (const char* name :
+             { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+               "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
             intern(display, name, 0);
         // Kept open: an X server with no client left resets, and its atoms go with it.
         static std::unique_ptr<void, int (*)(void*)> keep(display, close);

@@ -74,7 +74,8 @@ void lifecycleCheck(Context& context)
     Input withCv = noise(48000, 5);
     withCv.sideChain.setSize(1, 48000);
     for (int i = 0; i < 48000; ++i)
-        withCv.sideChain.setSample(0, i, 0.8f * (float) std::sin(2.0 * juce::MathConstants<double>::pi * 3.0 * i / 48000.0));
+        withCv.sideChain.setSample(0, i,
+                                   0.8f * (float) std::sin(2.0 * juce::MathConstants<double>::pi * 3.0 * i / 48000.0));
     expectSound(render(*instance, withCv, 512), "side-chain present");
     resetLikeAHost(*instance);
     const Rendered absent = render(*instance, noise(48000, 5), 512);
@@ -83,7 +84,8 @@ void lifecycleCheck(Context& context)
 
     expect(setSideChain(*instance, false), "the side-chain bus cannot be switched off");
     expect(instance->getTotalNumInputChannels() == 2, "with the side-chain off the plug-in still takes "
-        + juce::String(instance->getTotalNumInputChannels()) + " input channels");
+                                                          + juce::String(instance->getTotalNumInputChannels())
+                                                          + " input channels");
     prepare(*instance, 48000.0, 512);
     resetLikeAHost(*instance);
     const Rendered disabled = render(*instance, noise(48000, 5), 512);

@@ -41,7 +41,7 @@ juce::String idOf(juce::AudioProcessorParameter& p)
 bool stepped(const juce::AudioProcessorParameter& p)
 {
     return (p.isDiscrete() || p.isBoolean()) && p.getNumSteps() > 1
-        && p.getNumSteps() != juce::AudioProcessor::getDefaultNumParameterSteps();
+           && p.getNumSteps() != juce::AudioProcessor::getDefaultNumParameterSteps();
 }
 
 float onGrid(const juce::AudioProcessorParameter& p, float v)
@@ -158,8 +158,8 @@ juce::String runOnce(const PluginHost& host, const Options& options, std::uint32
             why = e.what();
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::cout << result << " " << check.name << " (" << host.formatName() << ", "
-                  << juce::String(seconds, 1) << " s)" << (why.isEmpty() ? "" : ": ") << why << std::endl;
+        std::cout << result << " " << check.name << " (" << host.formatName() << ", " << juce::String(seconds, 1)
+                  << " s)" << (why.isEmpty() ? "" : ": ") << why << std::endl;
         for (const auto& note : context.notes)
             std::cout << "  " << note << std::endl;
         if (result == "FAIL" && failed.isEmpty())

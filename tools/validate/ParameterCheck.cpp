@@ -72,14 +72,14 @@ void textRoundTrip(Context& context, juce::AudioPluginInstance& instance)
             const juce::String where = "\"" + p->getName(64) + "\" (" + idOf(*p) + ") at " + juce::String(v, 6);
             expect(text.isNotEmpty(), where + ": no text");
             const float back = p->getValueForText(text);
-            expect(std::isfinite(back) && back >= 0.0f && back <= 1.0f, where + ": the text \"" + text + "\" reads back as "
-                + juce::String(back, 6));
+            expect(std::isfinite(back) && back >= 0.0f && back <= 1.0f,
+                   where + ": the text \"" + text + "\" reads back as " + juce::String(back, 6));
             const auto again = p->getText(back, 1024);
             expect(again == text, where + ": the text \"" + text + "\" reads back as " + juce::String(back, 6)
-                + ", shown as \"" + again + "\"");
+                                      + ", shown as \"" + again + "\"");
             if (stepped(*p))
                 expect(isAStep(*p, back), where + ": the text \"" + text + "\" reads back as " + juce::String(back, 6)
-                    + ", which is none of its " + juce::String(p->getNumSteps()) + " steps");
+                                              + ", which is none of its " + juce::String(p->getNumSteps()) + " steps");
             ++checked;
         }
     }
@@ -107,8 +107,9 @@ void automationWhileRunning(Context& context, juce::AudioPluginInstance& instanc
     expect(audio.finite(), "non-finite output under automation from both threads");
     expect(audio.loudest() <= 4.0f, "output peaks at " + juce::String(audio.loudest()) + " under automation");
     expect(describeCalls(audio.calls()).isEmpty(), describeCalls(audio.calls()) + " in process under automation");
-    context.notes.add(juce::String(fromMessage) + " values set from the message thread, " + juce::String(fromAudio.load())
-        + " from the audio thread, over " + juce::String(audio.blocks()) + " blocks");
+    context.notes.add(juce::String(fromMessage) + " values set from the message thread, "
+                      + juce::String(fromAudio.load()) + " from the audio thread, over " + juce::String(audio.blocks())
+                      + " blocks");
 }
 
 // A value for p away from its default: another step, or the far side of the range.
@@ -156,7 +157,7 @@ void eachParameterHeard(Context& context)
     const Rendered defaults = renderer.render(-1, 0.0f, input);
     const float noise = largestDifference(defaults.out, renderer.render(-1, 0.0f, input).out);
     expect(noise == 0.0f, "the defaults restored and reset twice render differently (by up to " + juce::String(noise)
-        + "): no parameter can be told heard or not");
+                              + "): no parameter can be told heard or not");
     const auto parameters = parametersOf(*renderer.instance);
     juce::StringArray unheard, unlisted;
     for (int i = 0; i < parameters.size(); ++i)
@@ -171,17 +172,20 @@ void eachParameterHeard(Context& context)
         if (d <= 1.0e-5f)
         {
             if (! listed)
-                unlisted.add("\"" + p.getName(64) + "\" (" + id + ") from " + p.getText(p.getDefaultValue(), 64) + " to "
-                    + p.getText(moved, 64));
+                unlisted.add("\"" + p.getName(64) + "\" (" + id + ") from " + p.getText(p.getDefaultValue(), 64)
+                             + " to " + p.getText(moved, 64));
             unheard.add(p.getName(64));
         }
         else
-            expect(! listed, "\"" + p.getName(64) + "\" (" + id + ") is listed as unheard at the defaults, but moving it"
-                " changes the output by " + juce::String(d));
+            expect(! listed, "\"" + p.getName(64) + "\" (" + id
+                                 + ") is listed as unheard at the defaults, but moving it"
+                                   " changes the output by "
+                                 + juce::String(d));
     }
     expect(unlisted.isEmpty(), "moved alone, these change nothing and are not listed as unheard at the defaults: "
-        + unlisted.joinIntoString(", "));
-    context.notes.add(juce::String(parameters.size() - unheard.size()) + " parameters change the sound when moved alone"
+                                   + unlisted.joinIntoString(", "));
+    context.notes.add(
+        juce::String(parameters.size() - unheard.size()) + " parameters change the sound when moved alone"
         + (unheard.isEmpty() ? "" : "; not heard at the defaults, as listed: " + unheard.joinIntoString(", ")));
 }
 } // namespace

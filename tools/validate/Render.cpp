@@ -69,15 +69,15 @@ int sideChainChannel(juce::AudioPluginInstance& instance)
 }
 
 // One block: input copied into the process buffer, processed (counted), output copied out.
-void processBlock(juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, const Input& input,
-    int from, int length, juce::AudioBuffer<float>* out, AudioThreadCalls& calls)
+void processBlock(juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, const Input& input, int from,
+                  int length, juce::AudioBuffer<float>* out, AudioThreadCalls& calls)
 {
     buffer.setSize(buffer.getNumChannels(), length, false, false, true);
     buffer.clear();
     const int mainIn = instance.getBusCount(true) > 0 ? instance.getChannelCountOfBus(true, 0) : 0;
     for (int ch = 0; ch < mainIn; ++ch)
         buffer.copyFrom(instance.getChannelIndexInProcessBlockBuffer(true, 0, ch), 0, input.main,
-            std::min(ch, input.main.getNumChannels() - 1), from, length);
+                        std::min(ch, input.main.getNumChannels() - 1), from, length);
     const int side = sideChainChannel(instance);
     if (side >= 0 && input.sideChain.getNumChannels() > 0)
         buffer.copyFrom(side, 0, input.sideChain, 0, from, length);
@@ -99,8 +99,8 @@ void processBlock(juce::AudioPluginInstance& instance, juce::AudioBuffer<float>&
     {
         const int mainOut = instance.getBusCount(false) > 0 ? instance.getChannelCountOfBus(false, 0) : 0;
         for (int ch = 0; ch < 2; ++ch)
-            out->copyFrom(ch, from, buffer, instance.getChannelIndexInProcessBlockBuffer(false, 0, std::min(ch, mainOut - 1)),
-                0, length);
+            out->copyFrom(ch, from, buffer,
+                          instance.getChannelIndexInProcessBlockBuffer(false, 0, std::min(ch, mainOut - 1)), 0, length);
     }
 }
 
@@ -176,8 +176,7 @@ float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuff
 
 AudioThread::AudioThread(juce::AudioPluginInstance& p, std::function<void(std::mt19937&)> automation)
     : instance(p), onBlock(std::move(automation)), thread([this] { run(); })
-{
-}
+{}
 
 AudioThread::~AudioThread() { stop(); }
 
@@ -238,7 +237,7 @@ juce::String describeCalls(const AudioThreadCalls& calls)
 juce::String describeLocks(const AudioThreadCalls& calls)
 {
     return juce::String((juce::int64) calls.locks) + " lock calls from the plug-in's binary and "
-        + juce::String((juce::int64) calls.hostLocks) + " from the hosting code alone in "
-        + juce::String((juce::int64) calls.processCalls) + " process calls";
+           + juce::String((juce::int64) calls.hostLocks) + " from the hosting code alone in "
+           + juce::String((juce::int64) calls.processCalls) + " process calls";
 }
 } // namespace validate

@@ -40,7 +40,7 @@ void resetByReactivating(bool); // set for the LV2 format
 struct Rendered
 {
     juce::AudioBuffer<float> out; // the main output's two channels
-    AudioThreadCalls calls; // heap and lock calls made inside process
+    AudioThreadCalls calls;       // heap and lock calls made inside process
 };
 
 // Processes input in blocks of blockSize (a sequence of sizes, cycled, when given).
@@ -63,7 +63,10 @@ public:
     int blocks() const { return processed.load(); }
     bool finite() const { return ! nonFinite.load(); }
     float loudest() const { return largest.load(); }
-    AudioThreadCalls calls() const { return { heap.load(), locks.load(), hostHeap.load(), hostLocks.load(), processCalls.load() }; }
+    AudioThreadCalls calls() const
+    {
+        return { heap.load(), locks.load(), hostHeap.load(), hostLocks.load(), processCalls.load() };
+    }
 
 private:
     void run();

@@ -47,7 +47,7 @@ std::vector<float> valuesOf(juce::AudioPluginInstance& instance)
 // state reads, and that is the value read before the state was saved: a stepped parameter's
 // step exactly, a continuous one's within the 0.01 a parameter may snap to on its grid.
 void expectRestoredValues(juce::AudioPluginInstance& instance, const std::vector<float>& saved,
-    const std::vector<float>& fresh, const juce::String& where)
+                          const std::vector<float>& fresh, const juce::String& where)
 {
     const auto parameters = parametersOf(instance);
     const auto now = valuesOf(instance);
@@ -56,12 +56,12 @@ void expectRestoredValues(juce::AudioPluginInstance& instance, const std::vector
         auto& p = *parameters[i];
         const auto n = (size_t) i;
         const juce::String which = where + ": \"" + p.getName(64) + "\" (" + idOf(p) + ") reads ";
-        expect(now[n] == fresh[n], which + juce::String(now[n], 6) + ", a new instance given the state reads "
-            + juce::String(fresh[n], 6));
+        expect(now[n] == fresh[n],
+               which + juce::String(now[n], 6) + ", a new instance given the state reads " + juce::String(fresh[n], 6));
         const float wanted = onGrid(p, saved[n]);
         const float slack = stepped(p) ? 1.0e-6f : 0.01f;
-        expect(std::abs(fresh[n] - wanted) <= slack, which + juce::String(fresh[n], 6) + ", the value saved was "
-            + juce::String(wanted, 6));
+        expect(std::abs(fresh[n] - wanted) <= slack,
+               which + juce::String(fresh[n], 6) + ", the value saved was " + juce::String(wanted, 6));
     }
 }
 } // namespace
@@ -83,7 +83,8 @@ void stateCheck(Context& context)
     pumpMessages(20);
     render(*b, silence(512), 256);
     expect(stateOf(*b) == state, "a new instance given the state saves other bytes ("
-        + juce::String((int) stateOf(*b).getSize()) + " for " + juce::String((int) state.getSize()) + ")");
+                                     + juce::String((int) stateOf(*b).getSize()) + " for "
+                                     + juce::String((int) state.getSize()) + ")");
     const auto fresh = valuesOf(*b);
     expectRestoredValues(*b, saved, fresh, "restored into a new instance");
     resetLikeAHost(*a);
@@ -127,8 +128,8 @@ void stateCheck(Context& context)
         audio.stop();
         expect(audio.blocks() > 0, "the audio thread processed nothing");
         expect(audio.finite(), "non-finite output while states were restored");
-        expect(describeCalls(audio.calls()).isEmpty(), describeCalls(audio.calls())
-            + " in process while states were restored");
+        expect(describeCalls(audio.calls()).isEmpty(),
+               describeCalls(audio.calls()) + " in process while states were restored");
         context.notes.add("100 restores while the audio thread processed " + juce::String(audio.blocks()) + " blocks");
     }
     render(*a, silence(512), 256);
