@@ -20,8 +20,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick jalv jackd2 python3
-  # Ardour 7 as a real host, and what the validator's (pluginval's) build needs
-  ardour ninja-build libasound2-dev libjack-jackd2-dev libgl-dev libcurl4-openssl-dev
+  # Ardour 7 as a real host; the X test extension the validator clicks the editor with
+  ardour libxtst6
   "$@"
 )
 
