@@ -84,10 +84,11 @@ juce::AudioProcessorEditor* EmraAudioProcessor::createEditor() { return new Emra
 
 bool EmraAudioProcessor::hasEditor() const { return true; }
 
-int EmraAudioProcessor::getNumPrograms() { return 1; }
-int EmraAudioProcessor::getCurrentProgram() { return 0; }
-void EmraAudioProcessor::setCurrentProgram(int) {}
-const juce::String EmraAudioProcessor::getProgramName(int) { return {}; }
+int EmraAudioProcessor::getNumPrograms() { return programs.count(); }
+int EmraAudioProcessor::getCurrentProgram() { return programs.current(); }
+void EmraAudioProcessor::setCurrentProgram(int index) { programs.select(index); }
+const juce::String EmraAudioProcessor::getProgramName(int index) { return programs.name(index); }
+// The factory presets keep their names.
 void EmraAudioProcessor::changeProgramName(int, const juce::String&) {}
 
 void EmraAudioProcessor::getStateInformation(juce::MemoryBlock& destData)

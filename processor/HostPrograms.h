@@ -1,0 +1,50 @@
+#pragma once
+// The factory presets as the host's program list: a VST3 host lists the 152 presets by
+// their numbered names ("001 Tape drift") and chooses one as the preset box does. The
+// current program is the factory preset applied last, the tree property "factoryProgram",
+// whoever applied it. An LV2 host gets the presets as LV2 presets instead, so there the
+// plug-in keeps one nameless program.
+
+#include "processor/ParameterState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace emra
+{
+class HostPrograms : private juce::ValueTree::Listener, private juce::Timer
+{
+public:
+    // Message thread (the processor's constructor).
+    HostPrograms(juce::AudioProcessor& processor, ParameterState& state);
+    ~HostPrograms() override;
+
+    int count() const;
+    // The index of the factory preset applied last; -1 when none is (a fresh instance, a
+    // preset file loaded since), so that choosing the first program still applies it.
+    int current() const;
+    juce::String name(int index) const;
+    // Any thread. Applied at once on the message thread; from any other thread (an audio
+    // thread included: nothing is allocated or locked there) on the message thread soon after.
+    void select(int index);
+
+    // The ID of the factory preset applied last, 0 when none: what the preset box shows.
+    int presetId() const noexcept { return appliedId.load(std::memory_order_acquire); }
+
+private:
+    void apply(int index);
+    void readAppliedId();
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected(juce::ValueTree& tree) override;
+    void timerCallback() override;
+
+    juce::AudioProcessor& processor;
+    ParameterState& state;
+    const bool offered;
+    std::atomic<int> appliedId { 0 };
+    std::atomic<int> pendingIndex { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE(HostPrograms)
+};
+} // namespace emra
