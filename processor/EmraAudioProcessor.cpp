@@ -50,6 +50,7 @@ void EmraAudioProcessor::releaseResources() {}
 void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    programs.processingOnThisThread();
 
     // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
     // then sees that parameter's default instead, so no NaN reaches its state.

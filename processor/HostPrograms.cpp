@@ -37,10 +37,18 @@ void HostPrograms::select(int index)
 {
     if (! offered || index < 0 || index >= factory::lastPreset)
         return;
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        apply(index);
-    else
+    // Nothing may allocate or lock on a thread that processes audio: there the choice waits
+    // for the message thread. Any other thread (a host's own UI thread, on Linux not the
+    // framework's message thread) applies it at once, as it may restore host state.
+    if (juce::Thread::getCurrentThreadId() == audioThread.load(std::memory_order_relaxed))
         pendingIndex.store(index, std::memory_order_release);
+    else
+        apply(index);
+}
+
+void HostPrograms::processingOnThisThread() noexcept
+{
+    audioThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 }
 
 // As the box applies it, but without gestures: the host made this change itself.

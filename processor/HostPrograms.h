@@ -25,9 +25,11 @@ public:
     // preset file loaded since), so that choosing the first program still applies it.
     int current() const;
     juce::String name(int index) const;
-    // Any thread. Applied at once on the message thread; from any other thread (an audio
-    // thread included: nothing is allocated or locked there) on the message thread soon after.
+    // Any thread. Applied at once, except on the thread that processes audio, where nothing
+    // is allocated or locked: from there it is applied on the message thread soon after.
     void select(int index);
+    // Called at the start of every audio block: marks the thread as the audio thread.
+    void processingOnThisThread() noexcept;
 
     // The ID of the factory preset applied last, 0 when none: what the preset box shows.
     int presetId() const noexcept { return appliedId.load(std::memory_order_acquire); }
@@ -44,6 +46,7 @@ private:
     const bool offered;
     std::atomic<int> appliedId { 0 };
     std::atomic<int> pendingIndex { -1 };
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE(HostPrograms)
 };

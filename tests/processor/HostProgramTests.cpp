@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -118,14 +119,29 @@ TEST(HostPrograms, CurrentProgramFollowsFactoryProgramWhoeverSetIt)
     processor.removeListener(&host);
 }
 
-TEST(HostPrograms, AChoiceOffTheMessageThreadIsAppliedOnIt)
+// On the thread that processes audio nothing may allocate or lock: a program chosen there is
+// applied on the message thread. Any other thread (a host's UI thread) applies it at once.
+TEST(HostPrograms, OnTheAudioThreadAChoiceWaitsForTheMessageThread)
 {
     EmraAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 64);
     const auto before = probe::allValues(processor);
 
-    std::thread audio([&processor] { processor.setCurrentProgram(10); });
-    audio.join();
-    EXPECT_EQ(probe::allValues(processor), before) << "nothing is applied on the calling thread";
+    // The audio thread stays alive throughout, as a host's does.
+    std::atomic<bool> chosen { false }, done { false };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        processor.setCurrentProgram(10);
+        chosen = true;
+        while (! done)
+            juce::Thread::sleep(1);
+    });
+    while (! chosen)
+        juce::Thread::sleep(1);
+    EXPECT_EQ(probe::allValues(processor), before) << "nothing is applied on the audio thread";
     EXPECT_EQ(processor.getCurrentProgram(), -1);
 
     for (int i = 0; i < 400 && processor.getCurrentProgram() != 10; ++i)
@@ -135,4 +151,11 @@ TEST(HostPrograms, AChoiceOffTheMessageThreadIsAppliedOnIt)
     }
     EXPECT_EQ(processor.getCurrentProgram(), 10);
     EXPECT_EQ(probe::allValues(processor), boxValues(11));
+
+    std::thread ui([&processor] { processor.setCurrentProgram(20); });
+    ui.join();
+    EXPECT_EQ(processor.getCurrentProgram(), 20);
+    EXPECT_EQ(probe::allValues(processor), boxValues(21));
+    done = true;
+    audio.join();
 }
