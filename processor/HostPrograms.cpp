@@ -24,6 +24,7 @@ HostPrograms::HostPrograms(juce::AudioProcessor& p, ParameterState& s)
 HostPrograms::~HostPrograms()
 {
     stopTimer();
+    cancelPendingUpdate();
     state.state.removeListener(this);
 }
 
@@ -79,9 +80,15 @@ void HostPrograms::valueTreePropertyChanged(juce::ValueTree& tree, const juce::I
         return;
     const int before = presetId();
     readAppliedId();
-    // A preset applied in the editor or by the host: the host's program follows it.
+    // A preset applied in the editor: the host's program follows it, told once the tree is
+    // no longer being changed (the change is made under the tree's lock).
     if (offered && presetId() != 0 && presetId() != before && juce::MessageManager::existsAndIsCurrentThread())
-        processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
+        triggerAsyncUpdate();
+}
+
+void HostPrograms::handleAsyncUpdate()
+{
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
 }
 
 // Host state restored: the whole tree, its "factoryProgram" with it, was replaced.

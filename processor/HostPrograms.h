@@ -13,7 +13,7 @@
 
 namespace emra
 {
-class HostPrograms : private juce::ValueTree::Listener, private juce::Timer
+class HostPrograms : private juce::ValueTree::Listener, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     // Message thread (the processor's constructor).
@@ -40,6 +40,7 @@ private:
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected(juce::ValueTree& tree) override;
     void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     juce::AudioProcessor& processor;
     ParameterState& state;

@@ -94,6 +94,7 @@ TEST(HostPrograms, CurrentProgramFollowsFactoryProgramWhoeverSetIt)
 
     factory::apply(processor.parameterState, 7); // the preset box
     EXPECT_EQ(processor.getCurrentProgram(), 6);
+    support::deliverPendingMessages();
     EXPECT_EQ(host.programChanges, 1) << "the host's program follows the box";
 
     EmraAudioProcessor other;
