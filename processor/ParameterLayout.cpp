@@ -14,8 +14,7 @@ class SteppedChoice : public juce::AudioParameterChoice
 public:
     SteppedChoice(const juce::ParameterID& id, const juce::String& name, const juce::StringArray& items, int def)
         : juce::AudioParameterChoice(id, name, items, def), steps(0.0f, (float) (items.size() - 1), 1.0f)
-    {
-    }
+    {}
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return steps; }
 
@@ -34,8 +33,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const soldra::ParamSpe
         case soldra::ParamKind::rangedFloat:
             return std::make_unique<juce::AudioParameterFloat>(
                 id, p.name, juce::NormalisableRange<float>(p.minimum, p.maximum, p.interval), p.defaultValue);
-        case soldra::ParamKind::choice:
-            return std::make_unique<SteppedChoice>(id, p.name, items, (int) p.defaultValue);
+        case soldra::ParamKind::choice: return std::make_unique<SteppedChoice>(id, p.name, items, (int) p.defaultValue);
         case soldra::ParamKind::toggle:
             return std::make_unique<juce::AudioParameterBool>(
                 id, p.name, p.defaultValue >= 0.5f,

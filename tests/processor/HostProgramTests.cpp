@@ -42,13 +42,18 @@ TEST(HostPrograms, The152FactoryPresetsByTheirNumberedNames)
     EmraAudioProcessor processor;
     ASSERT_EQ(processor.getNumPrograms(), 152);
     const std::pair<int, const char*> names[] = {
-        { 0, "001 Tape drift" },          { 15, "016 Valve bus / Wide" }, { 16, "017 Regeneration" },
-        { 23, "024 Fog / Wide" },         { 151, "152 Feedback Lab \xc2\xb7 Tide" },
-        { -1, "" },                       { 152, "" },
+        { 0, "001 Tape drift" },
+        { 15, "016 Valve bus / Wide" },
+        { 16, "017 Regeneration" },
+        { 23, "024 Fog / Wide" },
+        { 151, "152 Feedback Lab \xc2\xb7 Tide" },
+        { -1, "" },
+        { 152, "" },
     };
     for (const auto& [index, name] : names)
         EXPECT_EQ(processor.getProgramName(index), juce::String(juce::CharPointer_UTF8(name))) << index;
-    EXPECT_EQ(processor.getProgramName(24), "025 Tape Slap " + juce::String(juce::CharPointer_UTF8("\xc2\xb7")) + " Close");
+    EXPECT_EQ(processor.getProgramName(24),
+              "025 Tape Slap " + juce::String(juce::CharPointer_UTF8("\xc2\xb7")) + " Close");
     for (int index = 0; index < 152; ++index)
         EXPECT_EQ(processor.getProgramName(index), factory::numberedName(index + 1));
 
