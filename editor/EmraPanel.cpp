@@ -47,7 +47,6 @@ EmraPanel::EmraPanel(EmraAudioProcessor& p) : processor(p), parameters(p.paramet
     addAndMakeVisible(presetBox);
     saveButton.onClick = [this] { file(true); };
     loadButton.onClick = [this] { file(false); };
-    presetBox.setTextWhenNothingSelected("Factory presets");
     presetBox.onChange = [this] {
         if (const int id = presetBox.getSelectedId(); id != 0)
             factory::apply(parameters, id);
@@ -84,16 +83,21 @@ void EmraPanel::fillPresetBox()
 {
     presetBox.addSectionHeading("Originals");
     for (int id = 1; id <= numListedPresets; ++id)
-        presetBox.addItem(juce::String(id) + "  " + factory::originals[(size_t) (id - 1)], id);
+        presetBox.addItem(factory::numberedName(id), id);
 
-    // Show the preset applied last without applying it again. The stored value comes from
-    // host state, so anything that is not one of the listed IDs shows no selection.
-    const double stored = [this] {
-        const juce::ScopedLock lock(parameters.treeLock);
-        return (double) parameters.state.getProperty(factory::programProperty, 0);
-    }();
-    const int id = (stored >= 1.0 && stored < numListedPresets + 1.0) ? (int) stored : 0;
-    presetBox.setSelectedId(id, juce::dontSendNotification);
+    // Show the preset applied last without applying it again.
+    showPreset(processor.programs.presetId());
+}
+
+// Shows factory preset `id` (0: none) without applying it: a listed one selected, any other
+// by its name with nothing selected, so the step buttons start again from the ends.
+void EmraPanel::showPreset(int id)
+{
+    shownPreset = id;
+    const bool listed = id >= 1 && id <= numListedPresets;
+    if (! listed)
+        presetBox.setTextWhenNothingSelected(id == 0 ? juce::String(noPresetText) : factory::numberedName(id));
+    presetBox.setSelectedId(listed ? id : 0, juce::dontSendNotification);
 }
 
 // Selecting with a synchronous notification applies the preset before the click returns.
@@ -158,6 +162,7 @@ void EmraPanel::showPresetFileError()
 // The box names the loaded file and lets go of the factory preset, without applying one.
 void EmraPanel::presetLoaded(const juce::String& name)
 {
+    shownPreset = 0;
     presetBox.setTextWhenNothingSelected(name);
     presetBox.setSelectedId(0, juce::dontSendNotification);
 }
@@ -304,6 +309,10 @@ void EmraPanel::tick()
         tabs[i]->setToggleState(mode == i, juce::dontSendNotification);
 
     showStages();
+
+    // A preset chosen from the host's program list, or a state restored, whatever thread did it.
+    if (const int applied = processor.programs.presetId(); applied != shownPreset)
+        showPreset(applied);
 
     const auto look = readLook();
     for (int p = 0; p < emra::numLiveParts; ++p)

@@ -50,6 +50,7 @@ public:
     // Preset controls: the factory box with its step buttons, and SAVE / LOAD for preset files.
     // The box lists the first 16 factory presets (IDs 1..16).
     static constexpr int numListedPresets = 16;
+    static constexpr const char* noPresetText = "Factory presets";
     juce::ComboBox presetBox;
     juce::TextButton prevButton { "<" };
     juce::TextButton nextButton { ">" };
@@ -94,6 +95,7 @@ private:
     void showStages();
     void fillPresetBox();
     void selectPreset(int id);
+    void showPreset(int id);
     void presetLoaded(const juce::String& name);
     static void savePreset(juce::Component::SafePointer<EmraPanel> panel, const juce::File& chosen);
     static void showPresetFileError();
@@ -101,6 +103,9 @@ private:
     emra::LiveLook readLook() const;
     // Whether the context's clip lies within the live parts' areas (a tick's repaint).
     static bool onlyLivePartsIn(juce::Graphics& g);
+
+    // The factory preset the box shows (0: none), followed from the processor at every tick.
+    int shownPreset = 0;
 
     emra::TickClock tickClock { 40.0 };
     emra::LayerCache staticFace;

@@ -1,5 +1,7 @@
 #include "editor/KnobTexts.h"
 
+#include "engine/Parameters.h"
+
 #include <cmath>
 
 namespace emra
@@ -14,22 +16,7 @@ double modFreqFromText(const juce::String& text)
 
 juce::StringArray choiceItems(const juce::String& id, float min, float max, float step)
 {
-    static const std::pair<const char*, const char*> lists[] = {
-        { "range", "1024|4096" },
-        { "effectMode", "Delay|Flanger|Ensemble" },
-        { "shape", "Sine|Triangle|Saw|Square|Random|S & H" },
-        { "cvSource", "Dual|Internal|Drift|S & H" },
-        { "target", "Off|Feedback|Colour|Drive|Time|Mix" },
-        { "tubePath", "Both|Output|Return" },
-        { "filterPath", "Both|Output|Return" },
-        { "sync", "Free|8 beats|4 beats|2 beats|1 beat|1/2 beat|1/4 beat|1/8 beat" },
-        { "syncTime", "Free|1/64 beat|1/32 beat|1/16 beat|1/8 beat|1/4 beat|1/2 beat" },
-    };
-
-    juce::String list;
-    for (const auto& [listId, items] : lists)
-        if (id == listId)
-            list = items;
+    juce::String list = soldra::choiceItemsOf(id.toRawUTF8());
     if (list.isEmpty() && juce::exactlyEqual(min, 0.0f) && juce::exactlyEqual(max, 1.0f)
         && juce::exactlyEqual(step, 1.0f))
         list = "Off|On";

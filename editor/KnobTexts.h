@@ -10,8 +10,8 @@ juce::String modFreqText(double value);
 // Reads a typed rate in hertz back to 0..1; 0 for anything at or below 0.1 Hz or not a number.
 double modFreqFromText(const juce::String& text);
 
-// The item texts of a list knob: by parameter ID, else "Off|On" for a 0..1 knob of step 1,
-// else none (the knob shows its parameter's own texts).
+// The item texts of a list knob: its parameter's value names from the parameter table, else
+// "Off|On" for a 0..1 knob of step 1, else none (the knob shows its parameter's own texts).
 juce::StringArray choiceItems(const juce::String& id, float min, float max, float step);
 // The item nearest a value, held to the first and last item.
 juce::String choiceText(const juce::StringArray& items, double value);

@@ -37,8 +37,8 @@ enum class ParamKind
 {
     plainFloat,  // AudioParameterFloat from min, max, default: interval 0.01
     rangedFloat, // explicit NormalisableRange: 0.001 continuous, 1 stepped
-    choice,      // AudioParameterChoice, value = item index
-    toggle       // AudioParameterBool
+    choice,      // AudioParameterChoice, value = item index (0 .. items - 1, step 1)
+    toggle       // AudioParameterBool, 0 off, 1 on
 };
 
 struct ParamSpec
@@ -48,14 +48,16 @@ struct ParamSpec
     ParamKind kind;
     float minimum, maximum, interval, defaultValue;
     int engineSlot;
-    const char* choices; // '|'-separated item texts for choice parameters, else ""
+    // The names of a stepped parameter's values, '|'-separated, item i for value i: what
+    // hosts, the LV2 description and the editor's value boxes all show. "" for the floats.
+    const char* choices;
 };
 
 // Host order: index = creation order = what hosts and their automation see. Never reorder.
 // clang-format off
 inline constexpr std::array<ParamSpec, numParameters> parameterTable { {
     { "delayTime",    "Delay Time",          ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.42f,        slot::delayTime,    "" },
-    { "effectMode",   "Effect Mode",         ParamKind::choice,      0.0f, 2.0f,  1.0f,   0.0f,         slot::effectMode,   "BBD Delay|Flanger|Vintage Ensemble" },
+    { "effectMode",   "Effect Mode",         ParamKind::choice,      0.0f, 2.0f,  1.0f,   0.0f,         slot::effectMode,   "Delay|Flanger|Ensemble" },
     { "feedback",     "Feedback",            ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.32f,        slot::feedback,     "" },
     { "overdrive",    "Tube Drive",          ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.34f,        slot::overdrive,    "" },
     { "colour",       "Colour",              ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.58f,        slot::colour,       "" },
@@ -64,12 +66,12 @@ inline constexpr std::array<ParamSpec, numParameters> parameterTable { {
     { "cvLevel",      "Mod Depth",           ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.62f,        slot::cvLevel,      "" },
     { "dryWet",       "Mix",                 ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.52f,        slot::dryWet,       "" },
     { "output",       "Output",              ParamKind::plainFloat,  0.0f, 1.0f,  0.01f,  0.78f,        slot::output,       "" },
-    { "range",        "BBD Stage",           ParamKind::choice,      0.0f, 1.0f,  1.0f,   0.0f,         slot::range,        "1024 (20 ms)|4096 (200 ms)" },
-    { "cvSource",     "CV Source",           ParamKind::choice,      0.0f, 3.0f,  1.0f,   0.0f,         slot::cvSource,     "Ensemble Dual-LFO|Internal LFO|Analog Drift|Sample & Hold" },
-    { "phaseInvert",  "Out-of-Phase Chorus", ParamKind::toggle,      0.0f, 1.0f,  1.0f,   1.0f,         slot::phaseInvert,  "" },
-    { "syncTime",     "Delay sync",          ParamKind::rangedFloat, 0.0f, 6.0f,  1.0f,   0.0f,         slot::syncTime,     "" },
+    { "range",        "BBD Stage",           ParamKind::choice,      0.0f, 1.0f,  1.0f,   0.0f,         slot::range,        "1024|4096" },
+    { "cvSource",     "CV Source",           ParamKind::choice,      0.0f, 3.0f,  1.0f,   0.0f,         slot::cvSource,     "Dual|Internal|Drift|S & H" },
+    { "phaseInvert",  "Out-of-Phase Chorus", ParamKind::toggle,      0.0f, 1.0f,  1.0f,   1.0f,         slot::phaseInvert,  "Off|On" },
+    { "syncTime",     "Delay sync",          ParamKind::choice,      0.0f, 6.0f,  1.0f,   0.0f,         slot::syncTime,     "Free|1/64 beat|1/32 beat|1/16 beat|1/8 beat|1/4 beat|1/2 beat" },
     { "imperfection", "Clock noise",         ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.06f,        slot::imperfection, "" },
-    { "negative",     "Negative FB",         ParamKind::rangedFloat, 0.0f, 1.0f,  1.0f,   0.0f,         slot::negative,     "" },
+    { "negative",     "Negative FB",         ParamKind::toggle,      0.0f, 1.0f,  1.0f,   0.0f,         slot::negative,     "Off|On" },
     { "resonance",    "Resonance",           ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.15f,        slot::resonance,    "" },
     { "width",        "Width",               ParamKind::rangedFloat, 0.0f, 2.0f,  0.001f, 1.0f,         slot::width,        "" },
     { "fast",         "Fast Hz",             ParamKind::rangedFloat, 0.1f, 15.0f, 0.001f, 5.2f,         slot::fast,         "" },
@@ -83,15 +85,15 @@ inline constexpr std::array<ParamSpec, numParameters> parameterTable { {
     { "warmth",       "Warmth",              ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.35f,        slot::warmth,       "" },
     { "tubeMix",      "Tube mix",            ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.68f,        slot::tubeMix,      "" },
     { "trim",         "Tube level",          ParamKind::rangedFloat, 0.0f, 1.5f,  0.001f, 0.78f,        slot::trim,         "" },
-    { "shape",        "Waveform",            ParamKind::rangedFloat, 0.0f, 5.0f,  1.0f,   0.0f,         slot::shape,        "" },
-    { "sync",         "LFO sync",            ParamKind::rangedFloat, 0.0f, 7.0f,  1.0f,   0.0f,         slot::sync,         "" },
+    { "shape",        "Waveform",            ParamKind::choice,      0.0f, 5.0f,  1.0f,   0.0f,         slot::shape,        "Sine|Triangle|Saw|Square|Random|S & H" },
+    { "sync",         "LFO sync",            ParamKind::choice,      0.0f, 7.0f,  1.0f,   0.0f,         slot::sync,         "Free|8 beats|4 beats|2 beats|1 beat|1/2 beat|1/4 beat|1/8 beat" },
     { "phase",        "Phase",               ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.0f,         slot::phase,        "" },
     { "stereo",       "Stereo phase",        ParamKind::rangedFloat, 0.0f, 1.0f,  0.001f, 0.25f,        slot::stereo,       "" },
-    { "target",       "Mod target",          ParamKind::rangedFloat, 0.0f, 5.0f,  1.0f,   0.0f,         slot::target,       "" },
+    { "target",       "Mod target",          ParamKind::choice,      0.0f, 5.0f,  1.0f,   0.0f,         slot::target,       "Off|Feedback|Colour|Drive|Time|Mix" },
     { "amount",       "Amount",              ParamKind::rangedFloat, -1.0f, 1.0f, 0.001f, 0.25f,        slot::amount,       "" },
-    { "tubePath",     "Tube path",           ParamKind::rangedFloat, 0.0f, 2.0f,  1.0f,   0.0f,         slot::tubePath,     "" },
-    { "filterPath",   "Filter path",         ParamKind::rangedFloat, 0.0f, 2.0f,  1.0f,   0.0f,         slot::filterPath,   "" },
-    { "cross",        "Cross return",        ParamKind::rangedFloat, 0.0f, 1.0f,  1.0f,   0.0f,         slot::cross,        "" },
+    { "tubePath",     "Tube path",           ParamKind::choice,      0.0f, 2.0f,  1.0f,   0.0f,         slot::tubePath,     "Both|Output|Return" },
+    { "filterPath",   "Filter path",         ParamKind::choice,      0.0f, 2.0f,  1.0f,   0.0f,         slot::filterPath,   "Both|Output|Return" },
+    { "cross",        "Cross return",        ParamKind::toggle,      0.0f, 1.0f,  1.0f,   0.0f,         slot::cross,        "Off|On" },
 } };
 // clang-format on
 
@@ -105,6 +107,46 @@ constexpr bool everySlotOnce()
     return true;
 }
 static_assert(everySlotOnce(), "parameter table and engine order disagree");
+
+constexpr int itemCount(const char* items)
+{
+    if (*items == '\0')
+        return 0;
+    int count = 1;
+    for (; *items != '\0'; ++items)
+        count += *items == '|' ? 1 : 0;
+    return count;
+}
+
+// A stepped parameter names each of its whole values, from 0 up, and nothing else has names:
+// the stored value of a choice is its item index.
+constexpr bool everyStepNamed()
+{
+    for (const auto& p : parameterTable)
+    {
+        const bool stepped = p.kind == ParamKind::choice || p.kind == ParamKind::toggle;
+        const int steps = stepped ? (int) p.maximum + 1 : 0;
+        if (itemCount(p.choices) != steps || (stepped && (p.minimum != 0.0f || p.interval != 1.0f)))
+            return false;
+    }
+    return true;
+}
+static_assert(everyStepNamed(), "a stepped parameter's names and range disagree");
+
+// The item names of parameter `id`'s values; "" for a float or an unknown ID.
+constexpr const char* choiceItemsOf(const char* id)
+{
+    for (const auto& p : parameterTable)
+    {
+        const char* a = p.id;
+        const char* b = id;
+        while (*a != '\0' && *a == *b)
+            ++a, ++b;
+        if (*a == *b)
+            return p.choices;
+    }
+    return "";
+}
 
 // The parameter IDs in engine order.
 inline constexpr std::array<const char*, numParameters> engineOrderIds {

@@ -58,6 +58,7 @@ void EmraAudioProcessor::releaseResources() {}
 void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    programs.processingOnThisThread();
 
     // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
     // then sees that parameter's default instead, so no NaN reaches its state.
@@ -95,10 +96,11 @@ juce::AudioProcessorEditor* EmraAudioProcessor::createEditor() { return new Emra
 
 bool EmraAudioProcessor::hasEditor() const { return true; }
 
-int EmraAudioProcessor::getNumPrograms() { return 1; }
-int EmraAudioProcessor::getCurrentProgram() { return 0; }
-void EmraAudioProcessor::setCurrentProgram(int) {}
-const juce::String EmraAudioProcessor::getProgramName(int) { return {}; }
+int EmraAudioProcessor::getNumPrograms() { return programs.count(); }
+int EmraAudioProcessor::getCurrentProgram() { return programs.current(); }
+void EmraAudioProcessor::setCurrentProgram(int index) { programs.select(index); }
+const juce::String EmraAudioProcessor::getProgramName(int index) { return programs.name(index); }
+// The factory presets keep their names.
 void EmraAudioProcessor::changeProgramName(int, const juce::String&) {}
 
 void EmraAudioProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -3,6 +3,7 @@
 // feed the editor draws from.
 
 #include "EditNotifier.h"
+#include "HostPrograms.h"
 #include "engine/EditorFeed.h"
 #include "engine/Engine.h"
 #include "processor/ParameterState.h"
@@ -52,6 +53,9 @@ public:
 
     // Tells the host at the end of every edit made in the editor that the state changed.
     emra::EditNotifier editNotifier { *this };
+
+    // The factory presets as the host's programs; which one was applied last.
+    emra::HostPrograms programs { *this, parameterState };
 
 private:
     std::array<std::atomic<float>*, soldra::numParameters> rawValues {};

@@ -111,13 +111,25 @@ juce::String displayName(int id)
     return {};
 }
 
-void apply(emra::ParameterState& state, int id)
+juce::String numberedName(int id)
+{
+    const auto name = displayName(id);
+    return name.isEmpty() ? juce::String() : juce::String(id).paddedLeft('0', 3) + " " + name;
+}
+
+void apply(emra::ParameterState& state, int id, Gestures gestures)
 {
     const auto values = presetValues(id);
     if (! values)
         return;
     for (int slot = 0; slot < soldra::numParameters; ++slot)
-        emra::setAsGesture(state, soldra::engineOrderIds[(size_t) slot], (*values)[slot]);
+    {
+        const auto* parameterId = soldra::engineOrderIds[(size_t) slot];
+        if (gestures == Gestures::each)
+            emra::setAsGesture(state, parameterId, (*values)[slot]);
+        else if (auto* parameter = state.getParameter(parameterId))
+            parameter->setValueNotifyingHost(parameter->convertTo0to1((*values)[slot]));
+    }
     const juce::ScopedLock lock(state.treeLock);
     state.state.setProperty(programProperty, id, nullptr);
 }

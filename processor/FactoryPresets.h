@@ -140,8 +140,20 @@ std::optional<soldra::BlockValues> presetValues(int id);
 // as "<family> · <scene>" (e.g. "Tape Slap · Close"); empty outside 1..152.
 juce::String displayName(int id);
 
-// Sets all 38 parameters of preset `id`, one change gesture each in engine order (also
-// those that keep their value), then stores the ID as "factoryProgram". Message thread
-// only. IDs outside 1..152 change nothing.
-void apply(emra::ParameterState& state, int id);
+// The name hosts list preset `id` by, and the preset box shows: its number in three digits,
+// a space and its name ("001 Tape drift", "025 Tape Slap · Close"); empty outside 1..152.
+juce::String numberedName(int id);
+
+// Who applies a preset: the editor wraps each parameter in a change gesture, as a knob
+// turn; the host's own program change comes without, like its automation.
+enum class Gestures
+{
+    each,
+    none
+};
+
+// Sets all 38 parameters of preset `id` in engine order (also those that keep their value),
+// then stores the ID as "factoryProgram". Message thread only. IDs outside 1..152 change
+// nothing.
+void apply(emra::ParameterState& state, int id, Gestures gestures = Gestures::each);
 } // namespace factory

@@ -16,9 +16,11 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -182,10 +184,11 @@ TEST_F(PresetControls, BoxListsTheSixteenOriginalsUnderOneHeading)
     for (int i = 0; i < 16; ++i)
     {
         EXPECT_EQ(box().getItemId(i), i + 1);
-        EXPECT_EQ(box().getItemText(i), juce::String(i + 1) + "  " + factory::originals[(size_t) i]);
+        EXPECT_EQ(box().getItemText(i), juce::String(i + 1).paddedLeft('0', 3) + " " + factory::originals[(size_t) i]);
     }
-    EXPECT_EQ(box().getItemText(0), "1  Tape drift");
-    EXPECT_EQ(box().getItemText(15), "16  Valve bus / Wide");
+    // Numbered as hosts number them.
+    EXPECT_EQ(box().getItemText(0), "001 Tape drift");
+    EXPECT_EQ(box().getItemText(15), "016 Valve bus / Wide");
 
     EXPECT_EQ(box().getSelectedId(), 0);
     EXPECT_EQ(box().getTextWhenNothingSelected(), "Factory presets");
@@ -280,15 +283,69 @@ TEST_F(PresetControls, OpeningShowsTheStoredPresetWithoutTouchingAParameter)
     }
 }
 
-TEST_F(PresetControls, UnlistedStoredPresetShowsTheNoSelectionTextAndNextStartsAtOne)
+TEST_F(PresetControls, UnlistedStoredPresetShowsItsNameAndNextStartsAtOne)
 {
     tree().setProperty(factory::programProperty, 20, nullptr);
     openEditor();
     EXPECT_EQ(box().getSelectedId(), 0);
-    EXPECT_EQ(box().getTextWhenNothingSelected(), "Factory presets");
+    EXPECT_EQ(box().getTextWhenNothingSelected(), "020 Broken clock / Wide");
 
     panel().nextButton.onClick();
     EXPECT_EQ(box().getSelectedId(), 1);
+    expectApplied(1);
+}
+
+// A preset chosen from the host's program list, on whatever thread, or brought by a host
+// state: the box shows it at the next tick, a listed one selected, any other by its name.
+TEST_F(PresetControls, BoxShowsThePresetTheHostChose)
+{
+    openEditor();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int selected;
+        juce::String noSelectionText;
+    };
+    const auto dot = juce::String(juce::CharPointer_UTF8(" \xc2\xb7 "));
+    const Step steps[] = {
+        { "program 5", [this] { processor->setCurrentProgram(4); }, 5, "Factory presets" },
+        { "program 25", [this] { processor->setCurrentProgram(24); }, 0, "025 Tape Slap" + dot + "Close" },
+        { "program 17 off the message thread",
+          [this] {
+              std::thread([this] { processor->setCurrentProgram(16); }).join();
+              for (int i = 0; i < 400 && processor->getCurrentProgram() != 16; ++i)
+              {
+                  deliverPendingMessages();
+                  juce::Thread::sleep(5);
+              }
+          },
+          0, "017 Regeneration" },
+        { "a host state with preset 3",
+          [this] {
+              EmraAudioProcessor other;
+              factory::apply(other.parameterState, 3);
+              juce::MemoryBlock state;
+              other.getStateInformation(state);
+              processor->setStateInformation(state.getData(), (int) state.getSize());
+          },
+          3, "017 Regeneration" },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        panel().tick();
+        EXPECT_EQ(box().getSelectedId(), step.selected);
+        EXPECT_EQ(box().getTextWhenNothingSelected(), step.noSelectionText);
+    }
+    EXPECT_EQ(box().getText(), "003 Dark BBD");
+
+    processor->setCurrentProgram(151);
+    panel().tick();
+    recorder.clear();
+    panel().nextButton.onClick();
+    EXPECT_EQ(box().getSelectedId(), 1) << "from an unlisted preset, > starts at the first";
     expectApplied(1);
 }
 

@@ -5,24 +5,10 @@
 # off its default restores all of them in a fresh instance in a second Ardour process,
 # through the plug-in's own state alone.
 source "$(dirname "$0")/lib/common.bash"
-: "${EMRA_VST3:?EMRA_VST3 must name the built EMRA.vst3 bundle}"
-vst3=$(cd "$EMRA_VST3" && pwd)
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
-scanner=$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null) || fail "Ardour's VST3 scanner is missing"
-
-# A scratch home whose ~/.vst3 holds the built bundle, where Ardour looks for VST3 plug-ins.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-  XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work"
-mkdir -p "$HOME/.vst3"
-ln -s "$vst3" "$HOME/.vst3/EMRA.vst3"
-
-# Ardour loads VST3 plug-ins it has scanned: its scanner loads the module and indexes it.
-LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" --force "$HOME/.vst3/EMRA.vst3" >"$work/scan.log" 2>&1 \
-  || fail "Ardour's scanner cannot load EMRA.vst3: $(cat "$work/scan.log")"
-index=$(ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i 2>/dev/null | head -1)
-[ -n "$index" ] || fail "Ardour's scanner wrote no index: $(cat "$work/scan.log")"
-grep -q 'name="EMRA" vendor="zumbrelix"' "$index" || fail "Ardour indexes another name or vendor: $(cat "$index")"
-grep -q 'n_inputs="2" n_outputs="2" n_aux_inputs="1"' "$index" || fail "expected stereo in and out and one auxiliary input: $(cat "$index")"
+source "$(dirname "$0")/lib/ardour_vst3.bash"
+setup_ardour_vst3
+grep -q 'name="EMRA" vendor="zumbrelix"' "$ardour_index" || fail "Ardour indexes another name or vendor: $(cat "$ardour_index")"
+grep -q 'n_inputs="2" n_outputs="2" n_aux_inputs="1"' "$ardour_index" || fail "expected stereo in and out and one auxiliary input: $(cat "$ardour_index")"
 pass "Ardour's VST3 scanner loads EMRA.vst3: stereo in and out, one auxiliary input"
 
 cat >"$work/save.lua" <<LUA
@@ -58,12 +44,6 @@ Session:save_state("", false, false, false, false, false)
 close_session()
 quit()
 LUA
-
-# The plug-in's own state in a saved session: its parameter tree inside the VST3 chunk.
-chunk_params() {
-  grep -o '<chunk>[^<]*' "$1" | sed 's/<chunk>//' | base64 -d | tr -d '\0' \
-    | grep -ao '<PARAM id="[^"]*" value="[^"]*"' | sed 's/<PARAM id="\([^"]*\)" value="\([^"]*\)"/\1=\2/' | sort
-}
 
 SESSION="$work/session" timeout 300 ardour7-lua "$work/save.lua" >"$work/save.log" 2>&1 || fail "Ardour could not save a session: $(tail -5 "$work/save.log")"
 [ "$(grep -c '^parameter' "$work/save.log")" -eq 39 ] || fail "expected 38 parameters and the bypass: $(grep '^parameter' "$work/save.log" | tr '\n' ' ')"

@@ -38,9 +38,9 @@ const Expected expectedParameters[] = {
     { "range", "BBD Stage", Kind::choice, 0, 1, 1, 0 },
     { "cvSource", "CV Source", Kind::choice, 0, 3, 1, 0 },
     { "phaseInvert", "Out-of-Phase Chorus", Kind::toggle, 0, 1, 1, 1 },
-    { "syncTime", "Delay sync", Kind::ranged, 0, 6, 1, 0 },
+    { "syncTime", "Delay sync", Kind::choice, 0, 6, 1, 0 },
     { "imperfection", "Clock noise", Kind::ranged, 0, 1, 0.001f, 0.06f },
-    { "negative", "Negative FB", Kind::ranged, 0, 1, 1, 0 },
+    { "negative", "Negative FB", Kind::toggle, 0, 1, 1, 0 },
     { "resonance", "Resonance", Kind::ranged, 0, 1, 0.001f, 0.15f },
     { "width", "Width", Kind::ranged, 0, 2, 0.001f, 1.0f },
     { "fast", "Fast Hz", Kind::ranged, 0.1f, 15, 0.001f, 5.2f },
@@ -54,15 +54,15 @@ const Expected expectedParameters[] = {
     { "warmth", "Warmth", Kind::ranged, 0, 1, 0.001f, 0.35f },
     { "tubeMix", "Tube mix", Kind::ranged, 0, 1, 0.001f, 0.68f },
     { "trim", "Tube level", Kind::ranged, 0, 1.5f, 0.001f, 0.78f },
-    { "shape", "Waveform", Kind::ranged, 0, 5, 1, 0 },
-    { "sync", "LFO sync", Kind::ranged, 0, 7, 1, 0 },
+    { "shape", "Waveform", Kind::choice, 0, 5, 1, 0 },
+    { "sync", "LFO sync", Kind::choice, 0, 7, 1, 0 },
     { "phase", "Phase", Kind::ranged, 0, 1, 0.001f, 0 },
     { "stereo", "Stereo phase", Kind::ranged, 0, 1, 0.001f, 0.25f },
-    { "target", "Mod target", Kind::ranged, 0, 5, 1, 0 },
+    { "target", "Mod target", Kind::choice, 0, 5, 1, 0 },
     { "amount", "Amount", Kind::ranged, -1, 1, 0.001f, 0.25f },
-    { "tubePath", "Tube path", Kind::ranged, 0, 2, 1, 0 },
-    { "filterPath", "Filter path", Kind::ranged, 0, 2, 1, 0 },
-    { "cross", "Cross return", Kind::ranged, 0, 1, 1, 0 },
+    { "tubePath", "Tube path", Kind::choice, 0, 2, 1, 0 },
+    { "filterPath", "Filter path", Kind::choice, 0, 2, 1, 0 },
+    { "cross", "Cross return", Kind::toggle, 0, 1, 1, 0 },
 };
 
 Kind kindOf(juce::AudioProcessorParameter* p)
@@ -117,19 +117,50 @@ TEST(ParameterSet, HostSeesThe38ParametersInTableOrderWithTheirRangesAndDefaults
     EXPECT_EQ(parameters[10]->getName(100), "BBD Stage");
 }
 
-TEST(ParameterSet, ChoiceItemsAreTheHostTexts)
+// Every stepped parameter names its values, for hosts as in the editor's value boxes: a
+// choice (or a switch for the on/off ones) whose item i is value i.
+TEST(ParameterSet, SteppedParametersAreNamedChoicesAndSwitches)
 {
     EmraAudioProcessor processor;
     const std::pair<const char*, juce::StringArray> choices[] = {
-        { "effectMode", { "BBD Delay", "Flanger", "Vintage Ensemble" } },
-        { "range", { "1024 (20 ms)", "4096 (200 ms)" } },
-        { "cvSource", { "Ensemble Dual-LFO", "Internal LFO", "Analog Drift", "Sample & Hold" } },
+        { "effectMode", { "Delay", "Flanger", "Ensemble" } },
+        { "range", { "1024", "4096" } },
+        { "cvSource", { "Dual", "Internal", "Drift", "S & H" } },
+        { "syncTime", { "Free", "1/64 beat", "1/32 beat", "1/16 beat", "1/8 beat", "1/4 beat", "1/2 beat" } },
+        { "shape", { "Sine", "Triangle", "Saw", "Square", "Random", "S & H" } },
+        { "sync", { "Free", "8 beats", "4 beats", "2 beats", "1 beat", "1/2 beat", "1/4 beat", "1/8 beat" } },
+        { "target", { "Off", "Feedback", "Colour", "Drive", "Time", "Mix" } },
+        { "tubePath", { "Both", "Output", "Return" } },
+        { "filterPath", { "Both", "Output", "Return" } },
+        { "phaseInvert", { "Off", "On" } },
+        { "negative", { "Off", "On" } },
+        { "cross", { "Off", "On" } },
     };
+    int stepped = 0;
+    for (auto* p : processor.getParameters())
+        stepped += p->isDiscrete() ? 1 : 0;
+    EXPECT_EQ(stepped, (int) std::size(choices)) << "every stepped parameter is named below";
+
     for (const auto& [id, items] : choices)
     {
-        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(processor.parameterState.getParameter(id));
-        ASSERT_NE(choice, nullptr) << id;
-        EXPECT_EQ(choice->choices, items) << id;
+        SCOPED_TRACE(id);
+        auto* p = processor.parameterState.getParameter(id);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->isDiscrete());
+        EXPECT_EQ(p->getNumSteps(), items.size());
+        EXPECT_EQ(p->getAllValueStrings(), items);
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p))
+            EXPECT_EQ(choice->choices, items);
+        else
+            EXPECT_TRUE(p->isBoolean());
+        // Value i is item i: in the host's text for it, and back from that text.
+        for (int i = 0; i < items.size(); ++i)
+        {
+            const float normalised = p->convertTo0to1((float) i);
+            EXPECT_EQ(p->getText(normalised, 100), items[i]);
+            EXPECT_FLOAT_EQ(p->convertFrom0to1(p->getValueForText(items[i])), (float) i);
+        }
+        EXPECT_STREQ(soldra::choiceItemsOf(id), items.joinIntoString("|").toRawUTF8());
     }
 }
 
@@ -173,6 +204,13 @@ TEST(ParameterSet, ValuesSetByTheHostSnapToTheIntervalAndClampToTheRange)
         { "trim", 1.0f, 1.5f },
         { "effectMode", 0.6f, 1.0f },
         { "phaseInvert", 0.2f, 0.0f },
+        // Half way between two items: the upper one, as before the steps had names.
+        { "shape", 2.5f / 5.0f, 3.0f },
+        { "target", 0.5f, 3.0f },
+        { "tubePath", 0.25f, 1.0f },
+        { "effectMode", 0.25f, 1.0f },
+        { "negative", 0.5f, 1.0f },
+        { "cross", 0.49f, 0.0f },
         { "delayTime", 1.7f, 1.0f },         // out of the normalised range: clamped
     };
     // clang-format on

@@ -61,7 +61,7 @@ TEST(ProcessorShell, DeclaresItsBusesInOrder)
     EXPECT_EQ(processor.getBus(false, 0)->getDefaultLayout(), Set::stereo());
 }
 
-TEST(ProcessorShell, IdentityTailProgramsAndMidi)
+TEST(ProcessorShell, IdentityTailAndMidi)
 {
     EmraAudioProcessor processor;
     EXPECT_EQ(processor.getName(), "EMRA");
@@ -72,6 +72,18 @@ TEST(ProcessorShell, IdentityTailProgramsAndMidi)
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());
     EXPECT_TRUE(processor.hasEditor());
+}
+
+// An LV2 host lists the factory presets as LV2 presets, so the LV2 plug-in keeps its one
+// nameless program and ignores program changes (the framework's LV2 wrapper would otherwise
+// describe every program as a second preset).
+TEST(ProcessorShell, AsLv2ThereIsOneNamelessProgram)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
+    EmraAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ(processor.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     EXPECT_EQ(processor.getProgramName(0), "");
@@ -79,10 +91,12 @@ TEST(ProcessorShell, IdentityTailProgramsAndMidi)
 
     const float feedbackBefore = processor.parameterState.getRawParameterValue("feedback")->load();
     processor.setCurrentProgram(5);
+    processor.setCurrentProgram(0);
     processor.changeProgramName(0, "renamed");
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     EXPECT_EQ(processor.getProgramName(0), "");
     EXPECT_EQ(processor.parameterState.getRawParameterValue("feedback")->load(), feedbackBefore);
+    EXPECT_FALSE(processor.parameterState.state.hasProperty("factoryProgram"));
 }
 
 TEST(ProcessorShell, PrepareSetsTheScopeDecimationsForTheRate)

@@ -5,7 +5,8 @@
 # server and the test fails.
 #
 #   start_xvfb PIDVAR SCREEN   Xvfb on a free display number (-displayfd), SCREEN as in
-#                              1920x1080x24; exports DISPLAY
+#                              1920x1080x24, with the options in EMRA_XVFB_OPTIONS if set;
+#                              exports DISPLAY
 #   start_jackd PIDVAR         jackd named $JACK_DEFAULT_SERVER on the dummy driver, 48 kHz,
 #                              256-frame periods; clients never start a server behind its back
 
@@ -20,7 +21,7 @@ servers_fail() {
 
 start_xvfb() {
   exec 3<>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp ${EMRA_XVFB_OPTIONS:-} >"$work/xvfb.log" 2>&1 &
   printf -v "$1" '%s' "$!"
   # Xvfb writes its display number once it listens; on a loaded machine that can take many
   # seconds, so wait as long as it is alive (up to a minute) rather than a fixed short time.
