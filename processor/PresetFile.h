@@ -11,7 +11,7 @@
 namespace emra
 {
 // Preset files come from anywhere: one larger than this is not even read (a real preset
-// is about 3 KB); what is read passes the XML gate before it is parsed.
+// is about 2 KB); what is read passes the XML gate before it is parsed.
 constexpr juce::int64 maxPresetFileBytes = (juce::int64) maxOutsideXmlBytes;
 
 // The file a save to `chosen` writes: its extension replaced by ".xml" (added when none).

@@ -1,6 +1,7 @@
 #pragma once
 // oracle::Engine: the straightforward scalar engine, kept unchanged in its arithmetic as
-// the reference the fast soldra::Engine is compared against. Built only into the tests.
+// the reference the fast soldra::Engine is compared against. Built into the tests and the
+// engine benchmark, never into the plug-in.
 //
 // Per sample: input guard and peaks, parameter glide, modulation clocks, base delay,
 // then for each of the two engine channels modulation -> drive/feedback -> input stage
