@@ -1,7 +1,7 @@
 // The built EMRA.vst3 in a host: the framework's VST3 hosting loads the bundle and hands
 // state to the plug-in through IComponent::setState and IEditController::setComponentState,
 // and reads the parameters back through the edit controller, as a DAW does.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/Vst3Host.h"
 
 #include <gtest/gtest.h>
 
@@ -10,44 +10,9 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadEmra()
-{
-    const char* bundle = std::getenv("EMRA_VST3");
-    if (bundle == nullptr)
-        return {};
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, bundle);
-    if (types.isEmpty())
-        return {};
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
-    if (instance != nullptr)
-        instance->prepareToPlay(48000.0, 512);
-    return instance;
-}
-
-// The bytes the plug-in's component hands the host, and the host's own wrapping of them.
-juce::MemoryBlock componentState(juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation(hostState);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int) hostState.getSize());
-    juce::MemoryBlock bytes;
-    if (xml != nullptr)
-        if (const auto* child = xml->getChildByName("IComponent"))
-            bytes.fromBase64Encoding(child->getAllSubText());
-    return bytes;
-}
-
-void setComponentState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)
-{
-    juce::XmlElement state("VST3PluginState");
-    state.createNewChildElement("IComponent")->addTextElement(bytes.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary(state, hostState);
-    plugin.setStateInformation(hostState.getData(), (int) hostState.getSize());
-}
+using vst3host::componentState;
+using vst3host::loadEmra;
+using vst3host::setComponentState;
 
 std::vector<float> hostValues(juce::AudioPluginInstance& plugin)
 {
@@ -162,6 +127,28 @@ TEST_F(Vst3Host, AfterARestoreTheHostReadsExactlyTheRestoredValues)
                 EXPECT_EQ(read[i] * (float) (steps - 1), std::round(read[i] * (float) (steps - 1)))
                     << parameter->getName(64) << " is off its grid after a restore: " << read[i];
             }
+        }
+    }
+}
+
+// Every input the VST3 state fuzz target keeps (tests/data/fuzz/vst3_state/) goes through
+// IComponent::setState and leaves a plug-in that still gives a state and parameters in range.
+TEST_F(Vst3Host, FuzzInputsLeaveAPluginThatSavesAState)
+{
+    const juce::File dir = juce::File(EMRA_TEST_DATA_DIR).getChildFile("fuzz").getChildFile("vst3_state");
+    auto files = dir.findChildFiles(juce::File::findFiles, false);
+    files.sort();
+    ASSERT_FALSE(files.isEmpty());
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE(file.loadFileAsData(data));
+        setComponentState(*plugin, data);
+        EXPECT_GT(componentState(*plugin).getSize(), 9u) << file.getFileName();
+        for (auto* parameter : plugin->getParameters())
+        {
+            const float v = parameter->getValue();
+            EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << file.getFileName() << ": " << parameter->getName(64);
         }
     }
 }
