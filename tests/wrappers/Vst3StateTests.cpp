@@ -1,12 +1,15 @@
 // The built EMRA.vst3 in a host: the framework's VST3 hosting loads the bundle and hands
 // state to the plug-in through IComponent::setState and IEditController::setComponentState,
 // and reads the parameters back through the edit controller, as a DAW does.
+#include "support/MessagePump.h"
 #include "support/Vst3Host.h"
+#include "support/XErrors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -150,5 +153,65 @@ TEST_F(Vst3Host, FuzzInputsLeaveAPluginThatSavesAState)
             const float v = parameter->getValue();
             EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << file.getFileName() << ": " << parameter->getName(64);
         }
+    }
+}
+
+// The editor torn down while the host automates every parameter from another thread and
+// the audio thread runs, then the plug-in deleted: cycle after cycle, as a validator's
+// editor automation does before it ends. EMRA_EDITOR_CYCLES sets the number of cycles.
+namespace
+{
+// The host's loop for about `ms` milliseconds: messages, timers, X events.
+void runMessageLoopFor(int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    do
+    {
+        support::deliverPendingMessages();
+        juce::Thread::sleep(2);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+} // namespace
+
+TEST(Vst3Editor, TeardownWhileAutomationRuns)
+{
+    const char* cyclesText = std::getenv("EMRA_EDITOR_CYCLES");
+    const int cycles = cyclesText != nullptr ? std::atoi(cyclesText) : 8;
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        auto plugin = loadEmra();
+        ASSERT_NE(plugin, nullptr) << "EMRA_VST3 must name the built EMRA.vst3 bundle";
+        std::atomic<bool> running { true };
+        std::thread audio([&] {
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            while (running)
+            {
+                buffer.clear();
+                plugin->processBlock(buffer, midi);
+            }
+        });
+        std::thread automation([&] {
+            juce::Random random(cycle);
+            while (running)
+                for (auto* parameter : plugin->getParameters())
+                    parameter->setValueNotifyingHost(random.nextFloat());
+        });
+
+        support::ignoreXErrorsLikeAHost(); // a bare Xvfb has no window manager
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        runMessageLoopFor(150 + 37 * (cycle % 5));
+        editor.reset();
+        runMessageLoopFor(20 * (cycle % 3));
+
+        running = false;
+        audio.join();
+        automation.join();
+        plugin->releaseResources();
+        plugin.reset();
+        runMessageLoopFor(10);
     }
 }
