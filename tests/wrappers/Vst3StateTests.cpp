@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -214,4 +215,29 @@ TEST(Vst3Editor, TeardownWhileAutomationRuns)
         plugin.reset();
         runMessageLoopFor(10);
     }
+}
+
+// The host asks the tail through IAudioProcessor::getTailSamples: the settings' own, and
+// endless once the feedback reaches the point where the loop sustains itself.
+TEST_F(Vst3Host, TheHostReadsATailThatFollowsTheSettings)
+{
+    const auto process = [this] {
+        juce::AudioBuffer<float> buffer(2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock(buffer, midi); // delivers the host's parameter changes
+    };
+    auto* feedback = parameterNamed(*plugin, "Feedback");
+    ASSERT_NE(feedback, nullptr);
+    feedback->setValueNotifyingHost(0.0f);
+    process();
+    const double dry = plugin->getTailLengthSeconds();
+    EXPECT_GT(dry, 0.0);
+    EXPECT_LT(dry, 1.0);
+    feedback->setValueNotifyingHost(0.6f);
+    process();
+    EXPECT_GT(plugin->getTailLengthSeconds(), dry);
+    feedback->setValueNotifyingHost(1.0f);
+    process();
+    EXPECT_TRUE(std::isinf(plugin->getTailLengthSeconds()));
 }
