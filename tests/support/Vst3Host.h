@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace vst3host
 {
@@ -17,11 +18,15 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadEmra()
         return {};
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, bundle);
+    // The framework takes a bundle by its own name: "EMRA.vst3/Contents/x86_64-linux/../.."
+    // is resolved first.
+    std::error_code error;
+    const auto path = std::filesystem::weakly_canonical(bundle, error);
+    format.findAllTypesForFile(types, error ? juce::String(bundle) : juce::String(path.string()));
     if (types.isEmpty())
         return {};
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+    juce::String message;
+    auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, message);
     if (instance != nullptr)
         instance->prepareToPlay(48000.0, 512);
     return instance;

@@ -51,7 +51,9 @@ constexpr const char* privateTag = "JUCEPrivateData";
 
 // The wrapper's trailing section ends in an eight-byte size and its tag. Sizes that do not
 // fit the blob (the largest an int holds crashed the host before) leave the state as it
-// was, and the host reads the same values as before.
+// was, and the host reads the same values as before. Sections that fit but claim more than
+// they hold (they hung the host or reserved gigabytes before) are read as far as they go,
+// and the plug-in's own part restores.
 TEST_F(Vst3Host, APrivateSectionSizeThatDoesNotFitLeavesTheStateUntouched)
 {
     auto* feedback = parameterNamed(*plugin, "Feedback");
@@ -79,13 +81,57 @@ TEST_F(Vst3Host, APrivateSectionSizeThatDoesNotFitLeavesTheStateUntouched)
         EXPECT_EQ(componentState(*plugin), stateBefore) << "private size " << size;
     }
 
+    // Sections that fit but whose counts the data cannot hold (2^31 properties in a few
+    // bytes, 2^31 children, a binary value of 2 GB), and a tree nested 300,000 deep.
+    uint64_t savedSection = 0;
+    std::memcpy(&savedSection, (const char*) saved.getData() + sizeAt, 8);
+    const size_t pluginPart = sizeAt - 8 - (size_t) juce::ByteOrder::swapIfBigEndian(savedSection);
+    const auto withSection = [&](const juce::MemoryBlock& section) {
+        juce::MemoryBlock blob(saved.getData(), pluginPart);
+        blob.append("\0\0\0\0\0\0\0\0", 8);
+        blob.append(section.getData(), section.getSize());
+        const auto sectionSize = juce::ByteOrder::swapIfBigEndian((uint64_t) section.getSize());
+        blob.append(&sectionSize, 8);
+        blob.append(privateTag, tagSize);
+        return blob;
+    };
+    // The wrapper's tree of that name, then these bytes (counts are the framework's compressed
+    // integers: a byte count, then the bytes).
+    const auto tree = [](std::initializer_list<uint8_t> bytes, int repeats = 1) {
+        juce::MemoryOutputStream out;
+        out << privateTag;
+        out.writeByte(0);
+        for (int i = 0; i < repeats; ++i)
+            for (const auto byte : bytes)
+                out.writeByte((char) byte);
+        return out.getMemoryBlock();
+    };
+    const std::pair<const char*, juce::MemoryBlock> hostileSections[] = {
+        { "2^31 properties", tree({ 4, 0xff, 0xff, 0xff, 0x7f }) },
+        { "2^31 children", tree({ 0, 4, 0xff, 0xff, 0xff, 0x7f }) },
+        { "a binary value of 2 GB", tree({ 1, 1, 'B', 0, 4, 0xff, 0xff, 0xff, 0x7f, 8 }) },
+        { "an array of 2^31 elements", tree({ 1, 1, 'B', 0, 1, 2, 7, 4, 0xff, 0xff, 0xff, 0x7f }) },
+        { "children nested 300,000 deep", tree({ 0, 1, 1, 'a', 0 }, 300000) },
+    };
+    // The plug-in's own part of such a blob is whole: it restores as saved.
+    setComponentState(*plugin, saved);
+    const auto restored = hostValues(*plugin);
+    for (const auto& [what, section] : hostileSections)
+    {
+        feedback->setValueNotifyingHost(0.9f);
+        setComponentState(*plugin, withSection(section));
+        EXPECT_EQ(hostValues(*plugin), restored) << what;
+    }
+
     // Blobs that are little more than the tag.
+    feedback->setValueNotifyingHost(0.9f);
+    const auto beforeTiny = hostValues(*plugin);
     for (size_t zeros : { 0, 8, 15, 16, 24 })
     {
         juce::MemoryBlock tiny(zeros, true);
         tiny.append(privateTag, tagSize);
         setComponentState(*plugin, tiny);
-        EXPECT_EQ(hostValues(*plugin), before) << zeros << " bytes before the tag";
+        EXPECT_EQ(hostValues(*plugin), beforeTiny) << zeros << " bytes before the tag";
     }
 }
 
@@ -176,6 +222,8 @@ void runMessageLoopFor(int ms)
 
 TEST(Vst3Editor, TeardownWhileAutomationRuns)
 {
+    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0')
+        GTEST_SKIP() << "the editor needs an X display (scripts/test.sh starts Xvfb)";
     const char* cyclesText = std::getenv("EMRA_EDITOR_CYCLES");
     const int cycles = cyclesText != nullptr ? std::atoi(cyclesText) : 8;
     for (int cycle = 0; cycle < cycles; ++cycle)
