@@ -49,6 +49,14 @@ foreach(_line IN LISTS _emra_rate_limits)
     target_compile_definitions(EMRA_VST3 PRIVATE "${_definition}")
 endforeach()
 
+# In the fuzz build the fuzz targets load the bundles: the sanitizers' and the fuzzer's
+# runtime lives in the loading program (clang links it into executables only), so the
+# modules leave those symbols to it instead of refusing every undefined one.
+if(EMRA_FUZZ)
+    target_link_options(EMRA_VST3 PRIVATE -Wl,-z,undefs)
+    target_link_options(EMRA_LV2 PRIVATE -Wl,-z,undefs)
+endif()
+
 file(GLOB EMRA_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp"

@@ -1,6 +1,7 @@
 #include "EmraAudioProcessor.h"
 
 #include "editor/EmraAudioProcessorEditor.h"
+#include "engine/TailLength.h"
 #include "HostState.h"
 #include "ParameterLayout.h"
 #include "SampleRateLimits.h"
@@ -87,7 +88,17 @@ void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     engine.process(values, io, feed);
 }
 
-double EmraAudioProcessor::getTailLengthSeconds() const { return 2.5; }
+// The tail of the settings in force, read from the parameters' atomics: the host may ask on
+// any thread, at any time.
+double EmraAudioProcessor::getTailLengthSeconds() const
+{
+    soldra::BlockValues values = soldra::BlockValues::defaults();
+    for (int slot = 0; slot < soldra::numParameters; ++slot)
+        if (const float v = rawValues[(size_t) slot]->load(); std::isfinite(v))
+            values[slot] = v;
+    return soldra::tailSeconds(values);
+}
+
 bool EmraAudioProcessor::acceptsMidi() const { return false; }
 bool EmraAudioProcessor::producesMidi() const { return false; }
 bool EmraAudioProcessor::isMidiEffect() const { return false; }

@@ -64,6 +64,22 @@ bool hasUsableValue(const juce::ValueTree& child)
     const auto text = child.getProperty("value").toString().trim();
     return isPlainNumber(text) && std::isfinite(text.getDoubleValue());
 }
+
+// The framework leaves a parameter alone when its restored value already equals the value it
+// holds, yet a switch or a stepped control given an off-grid position by the host (a switch
+// at 0.84 is on) still reports that position, so after a restore the host would read 0.84
+// where 1 was restored. Every parameter is made to report exactly the value it holds.
+void reportExactValues(ParameterState& state)
+{
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+        {
+            const auto held = state.getRawParameterValue(ranged->getParameterID())->load();
+            const auto exact = ranged->convertTo0to1(held);
+            if (ranged->getValue() != exact)
+                ranged->setValueNotifyingHost(exact);
+        }
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> copyTreeAsXml(ParameterState& state)
@@ -112,6 +128,7 @@ void installTree(ParameterState& state, const juce::XmlElement& xml)
                                  nullptr);
 
     state.replaceState(tree);
+    reportExactValues(state);
 }
 
 void saveHostState(ParameterState& state, juce::MemoryBlock& destination)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Fuzzes the host-state restore and the preset-file load with libFuzzer (clang, ASan and
-# UBSan). Each target runs for SECONDS (default 600) from the seeds in tests/data/fuzz;
+# UBSan), and the built plug-ins' state decoding with their wrappers: the VST3 bundle's
+# IComponent::setState and the LV2 bundle's restore(). Each target runs for SECONDS
+# (default 600) from the seeds in tests/data/fuzz;
 # crash inputs land in build-fuzz/artifacts and belong in tests/data/fuzz afterwards,
 # where the test suite replays them.
 # The targets' scratch files go to build-fuzz/tmp, emptied after the run.
 #
-# usage: scripts/fuzz.sh [SECONDS] [TARGET...]      TARGET: host_state, preset_file
+# usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+#        TARGET: host_state, preset_file, vst3_state, lv2_restore (default: all four)
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
 source "$(dirname "$0")/lib/env.bash"
@@ -14,7 +17,7 @@ build="$root/build-fuzz"
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(host_state preset_file)
+[ ${#targets[@]} -gt 0 ] || targets=(host_state preset_file vst3_state lv2_restore)
 
 case "$seconds" in *[!0-9]* | "") echo "fuzz: SECONDS must be a whole number (see --help)" >&2; exit 2 ;; esac
 
@@ -25,6 +28,9 @@ cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/artifacts" "$build/tmp"
 export TMPDIR="$build/tmp"
+# The wrapper targets load the bundles built beside them, sanitized like them.
+export EMRA_VST3="$build/EMRA_artefacts/RelWithDebInfo/VST3/EMRA.vst3"
+export EMRA_BUNDLE="$build/EMRA_artefacts/RelWithDebInfo/LV2/EMRA.lv2"
 trap 'rm -rf "$build/tmp"' EXIT
 status=0
 for t in "${targets[@]}"; do

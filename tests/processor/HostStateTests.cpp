@@ -169,3 +169,40 @@ TEST(HostState, BlobsFromParametersAtTheirExtremesRoundTrip)
         EXPECT_EQ(again, block) << "every parameter at " << end;
     }
 }
+
+// A host may leave any parameter at an off-grid position (a switch at 0.8376 is on). After a
+// restore, whether the restored value differs or equals the one held, every parameter the
+// host reads is exactly the restored value.
+TEST(HostState, AfterARestoreEveryParameterReportsExactlyTheRestoredValue)
+{
+    const float offGrid[] = { 0.8376f, 0.282f, 0.861f, 0.459f, 0.748f, 0.772f, 0.0421f };
+    for (const float raw : offGrid)
+    {
+        EmraAudioProcessor fresh;
+        juce::MemoryBlock defaults;
+        fresh.getStateInformation(defaults);
+
+        EmraAudioProcessor processor;
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost(raw);
+        juce::MemoryBlock own;
+        processor.getStateInformation(own);
+
+        for (const auto* restored : { &own, &defaults })
+        {
+            for (auto* parameter : processor.getParameters())
+                parameter->setValueNotifyingHost(raw);
+            processor.setStateInformation(restored->getData(), (int) restored->getSize());
+            const auto xml = juce::AudioProcessor::getXmlFromBinary(restored->getData(), (int) restored->getSize());
+            ASSERT_NE(xml, nullptr);
+            for (auto* child : xml->getChildIterator())
+            {
+                auto* parameter = processor.parameterState.getParameter(child->getStringAttribute("id"));
+                ASSERT_NE(parameter, nullptr);
+                const float expected = parameter->convertTo0to1((float) child->getDoubleAttribute("value"));
+                EXPECT_EQ(parameter->getValue(), expected)
+                    << parameter->getName(64) << " set to " << raw << (restored == &own ? ", own" : ", defaults");
+            }
+        }
+    }
+}

@@ -214,6 +214,25 @@ TEST_F(PresetFiles, RoundTripRestoresEveryParameter)
     EXPECT_EQ(processor.parameterState.state.getType().toString(), "PARAMETERS");
 }
 
+// Loading goes through the same tree replacement as a host restore: a switch the host left
+// at an off-grid position (0.8376 is on) reads exactly the loaded value afterwards.
+TEST_F(PresetFiles, AfterALoadEveryParameterReportsExactlyTheLoadedValue)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost(0.8376f);
+    const auto file = folder.getChildFile("OffGrid.xml");
+    ASSERT_TRUE(emra::savePresetFile(processor.parameterState, file));
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost(0.8376f);
+    ASSERT_TRUE(emra::loadPresetFile(processor.parameterState, file).has_value());
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = static_cast<juce::RangedAudioParameter*>(parameter);
+        const float loaded = processor.parameterState.getRawParameterValue(ranged->getParameterID())->load();
+        EXPECT_EQ(ranged->getValue(), ranged->convertTo0to1(loaded)) << ranged->getParameterID();
+    }
+}
+
 TEST(PresetDisplayName, BaseNameByTheLastSlashAndDot)
 {
     const std::pair<const char*, const char*> cases[] = {

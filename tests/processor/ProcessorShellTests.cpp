@@ -65,9 +65,12 @@ TEST(ProcessorShell, IdentityTailAndMidi)
 {
     EmraAudioProcessor processor;
     EXPECT_EQ(processor.getName(), "EMRA");
-    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 2.5);
+    // The tail follows the settings (TailLengthTests): finite at the defaults, endless
+    // where the loop sustains itself.
+    EXPECT_GT(processor.getTailLengthSeconds(), 0.0);
+    EXPECT_LT(processor.getTailLengthSeconds(), 5.0);
     processor.parameterState.getParameter("feedback")->setValueNotifyingHost(1.0f);
-    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 2.5);
+    EXPECT_TRUE(std::isinf(processor.getTailLengthSeconds()));
     EXPECT_FALSE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());
