@@ -19,24 +19,34 @@ ParameterPorts::ParameterPorts(juce::AudioProcessorValueTreeState& state)
                          || spec.interval >= 1.0f;
         jassert(target.parameter != nullptr && target.value != nullptr);
         // Nothing seen yet: the first run takes what the host put on each port.
-        lastSeen[i] = std::numeric_limits<float>::quiet_NaN();
+        lastSeen[i].store(std::numeric_limits<float>::quiet_NaN());
         fromHost[i].store(std::numeric_limits<float>::quiet_NaN());
+    }
+}
+
+void ParameterPorts::keepRestoredValues() noexcept
+{
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        if (const float* port = ports[i].load())
+            lastSeen[i].store(*port, std::memory_order_relaxed);
+        else
+            adoptFirst[i].store(true, std::memory_order_relaxed);
     }
 }
 
 void ParameterPorts::applyHostChanges() noexcept
 {
-    const bool adopt = adoptNext.exchange(false);
     for (size_t i = 0; i < targets.size(); ++i)
     {
-        const float* port = ports[i];
+        const float* port = ports[i].load(std::memory_order_relaxed);
         if (port == nullptr)
             continue;
         const float seen = *port;
-        if (seen == lastSeen[i])
+        if (seen == lastSeen[i].load(std::memory_order_relaxed))
             continue;
-        lastSeen[i] = seen;
-        if (adopt || ! std::isfinite(seen))
+        lastSeen[i].store(seen, std::memory_order_relaxed);
+        if (adoptFirst[i].exchange(false, std::memory_order_relaxed) || ! std::isfinite(seen))
             continue;
 
         auto& target = targets[i];

@@ -19,16 +19,17 @@ class ParameterPorts
 public:
     explicit ParameterPorts(juce::AudioProcessorValueTreeState& state);
 
-    void connect(int hostIndex, const float* data) noexcept { ports[(size_t) hostIndex] = data; }
+    void connect(int hostIndex, const float* data) noexcept { ports[(size_t) hostIndex].store(data); }
 
     // Once per run(): applies every port whose value differs from the one last seen on it,
     // clamped to the parameter's range and rounded for a stepped one; a non-finite value is
     // ignored. Allocates nothing.
     void applyHostChanges() noexcept;
 
-    // After a state restore: the next applyHostChanges() takes the ports' values as seen
-    // without applying them, so the host's older port values do not undo the restore.
-    void adoptPortValuesOnce() noexcept { adoptNext.store(true); }
+    // After a state restore: the values the ports hold now count as seen, so the host's
+    // older port values do not undo the restore, while a port the host moves afterwards
+    // still applies. A port not connected yet takes its first value as seen.
+    void keepRestoredValues() noexcept;
 
     // The parameter value the last host change left (NaN before any): the UI tells the
     // host only about values that differ, so what the host set is not echoed back.
@@ -44,9 +45,10 @@ private:
     };
 
     std::array<Target, soldra::numParameters> targets;
-    std::array<const float*, soldra::numParameters> ports {};
-    std::array<float, soldra::numParameters> lastSeen {};
+    // Atomics, as a host may restore a state on another thread between two runs.
+    std::array<std::atomic<const float*>, soldra::numParameters> ports {};
+    std::array<std::atomic<float>, soldra::numParameters> lastSeen;
+    std::array<std::atomic<bool>, soldra::numParameters> adoptFirst {};
     std::array<std::atomic<float>, soldra::numParameters> fromHost;
-    std::atomic<bool> adoptNext { false };
 };
 } // namespace emra::lv2

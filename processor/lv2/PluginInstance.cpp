@@ -133,7 +133,7 @@ LV2_State_Status PluginInstance::restore(LV2_State_Retrieve_Function retrieve, L
             return LV2_STATE_ERR_BAD_TYPE;
         processor->setStateInformation(blob.getData(), (int) blob.getSize());
         // The restored values stand until the host moves a port itself.
-        parameterPorts.adoptPortValuesOnce();
+        parameterPorts.keepRestoredValues();
         return LV2_STATE_SUCCESS;
     }
 

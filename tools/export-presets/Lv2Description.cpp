@@ -29,19 +29,21 @@ juce::String audioPort(uint32_t index, const char* direction, const char* name, 
     return text;
 }
 
-juce::String parameterPort(int hostIndex)
+juce::String parameterPort(int hostIndex, float defaultValue)
 {
     const auto& p = soldra::parameterTable[(size_t) hostIndex];
     const bool toggle = p.kind == soldra::ParamKind::toggle;
     const bool stepped = toggle || p.kind == soldra::ParamKind::choice || p.interval >= 1.0f;
-    const auto names = juce::StringArray::fromTokens(p.choices, "|", "");
+    auto names = juce::StringArray::fromTokens(p.choices, "|", "");
+    if (toggle && names.isEmpty())
+        names = { "Off", "On" };
 
     juce::String text;
     text << "\t[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n"
          << "\t\tlv2:index " << (int) emra::lv2::parameterPort(hostIndex) << " ;\n"
          << "\t\tlv2:symbol " << quoted(p.id) << " ;\n"
          << "\t\tlv2:name " << quoted(p.name) << " ;\n"
-         << "\t\tlv2:default " << number(p.defaultValue) << " ;\n"
+         << "\t\tlv2:default " << number(defaultValue) << " ;\n"
          << "\t\tlv2:minimum " << number(p.minimum) << " ;\n"
          << "\t\tlv2:maximum " << number(p.maximum) << " ;\n";
     if (toggle)
@@ -85,7 +87,8 @@ juce::String manifestTtl(const juce::String& pluginUri, const juce::String& uiUr
     return text;
 }
 
-juce::String dspTtl(const juce::String& pluginUri, const juce::String& uiUri)
+juce::String dspTtl(const juce::String& pluginUri, const juce::String& uiUri,
+                    const std::array<float, soldra::numParameters>& defaults)
 {
     using namespace emra::lv2;
     juce::String text;
@@ -141,7 +144,7 @@ juce::String dspTtl(const juce::String& pluginUri, const juce::String& uiUri)
          << "\t\tatom:supports time:Position ;\n"
          << "\t\tlv2:designation lv2:control ;\n\t]";
     for (int i = 0; i < soldra::numParameters; ++i)
-        text << " ,\n" << parameterPort(i);
+        text << " ,\n" << parameterPort(i, defaults[(size_t) i]);
     text << " .\n";
     return text;
 }

@@ -96,11 +96,17 @@ bool writeLv2Description(EmraAudioProcessor& processor, const juce::File& bundle
         banks.add({ first, first + factory::numScenes - 1, factory::families[(size_t) family].name });
     }
 
+    // The defaults as a fresh instance holds them.
+    EmraAudioProcessor fresh;
+    std::array<float, soldra::numParameters> defaults {};
+    for (size_t i = 0; i < defaults.size(); ++i)
+        defaults[i] = fresh.parameterState.getRawParameterValue(soldra::parameterTable[i].id)->load();
+
     using namespace emra::lv2;
     const juce::String uri(pluginUri), ui(uiUri);
     const auto manifest = lv2description::manifestTtl(uri, ui, "libEMRA.so")
                           + lv2presets::manifestEntries(uri, banks, presets);
-    return writeText(bundle.getChildFile("dsp.ttl"), lv2description::dspTtl(uri, ui))
+    return writeText(bundle.getChildFile("dsp.ttl"), lv2description::dspTtl(uri, ui, defaults))
            && writeText(bundle.getChildFile("ui.ttl"), lv2description::uiTtl(ui))
            && writeText(bundle.getChildFile("presets.ttl"),
                         lv2presets::presetsTtl(uri, stateKey, factoryProgramKey, presets))
