@@ -59,11 +59,11 @@ sed -n 's/^fresh //p' "$work/controls.txt" | expect "$work/defaults.txt" "Ardour
 sed -n 's/^reloaded //p' "$work/controls.txt" | expect "$work/expected.txt" "Ardour's controls do not read the saved values after the reload"
 pass "Ardour's 38 controls read the defaults after adding EMRA and the saved values after the reload"
 
-# Choices as Ardour lists them: every choice parameter and switch, with the names.
-grep -qx 'fresh effectMode 0=BBD Delay;1=Flanger;2=Vintage Ensemble' "$work/choices.txt" \
-  || fail "Ardour does not name the voicings: $(grep 'fresh effectMode' "$work/choices.txt")"
-grep -qx 'fresh phaseInvert 0=Off;1=On' "$work/choices.txt" || fail "Ardour does not show the switch as Off/On"
-named=$(grep -c '^fresh ' "$work/choices.txt")
-expected_named=$(awk -F'\t' 'NF > 5' "$EMRA_PARAMS" | wc -l)
-[ "$named" -eq "$expected_named" ] || fail "Ardour names $named parameters' choices, the plug-in $expected_named"
+# Choices as Ardour lists them: every parameter the plug-in names the values of (choices and
+# switches), with the same names.
+awk -F'\t' 'NF > 5 {gsub(/, /, ";", $6); print "fresh " $1 " " $6}' "$EMRA_PARAMS" | sort >"$work/want-choices.txt"
+grep '^fresh ' "$work/choices.txt" | sort >"$work/got-choices.txt"
+grep -q '^fresh phaseInvert 0=Off;1=On$' "$work/got-choices.txt" || fail "Ardour does not show the switch as Off/On"
+diff "$work/want-choices.txt" "$work/got-choices.txt" >&2 || fail "Ardour's choice names differ from the plug-in's"
+named=$(wc -l <"$work/got-choices.txt")
 pass "Ardour lists the names of all $named choice parameters and switches"
