@@ -5,8 +5,8 @@
 
 namespace emra::lv2
 {
-EditorWindow::EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e, void* parent,
-                           const LV2UI_Resize* resize, float scaleFactor)
+EditorWindow::EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e, void* parent, const LV2UI_Resize* resize,
+                           float scaleFactor)
     : editor(std::move(e)), hostResize(resize), display(XOpenDisplay(nullptr))
 {
     setOpaque(true);

@@ -42,7 +42,7 @@ void HostTempo::read(const LV2_Atom_Sequence* events) noexcept
 {
     if (events == nullptr || events->atom.type != atomSequence)
         return;
-    LV2_ATOM_SEQUENCE_FOREACH(events, event)
+    LV2_ATOM_SEQUENCE_FOREACH (events, event)
     {
         if (event->body.type != atomObject && event->body.type != atomBlank)
             continue;

@@ -61,7 +61,6 @@ void HostUiLoop::runPendingMessages()
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     while (juce::detail::dispatchNextMessageOnSystemQueue(true))
-    {
-    }
+    {}
 }
 } // namespace emra::lv2

@@ -15,8 +15,8 @@ ParameterPorts::ParameterPorts(juce::AudioProcessorValueTreeState& state)
         target.value = state.getRawParameterValue(spec.id);
         target.minimum = spec.minimum;
         target.maximum = spec.maximum;
-        target.stepped = spec.kind == soldra::ParamKind::choice || spec.kind == soldra::ParamKind::toggle
-                         || spec.interval >= 1.0f;
+        target.stepped =
+            spec.kind == soldra::ParamKind::choice || spec.kind == soldra::ParamKind::toggle || spec.interval >= 1.0f;
         jassert(target.parameter != nullptr && target.value != nullptr);
         // Nothing seen yet: the first run takes what the host put on each port.
         lastSeen[i].store(std::numeric_limits<float>::quiet_NaN());

@@ -1,10 +1,10 @@
 #include "PluginInstance.h"
 
 #include "BlockLength.h"
-#include "StateText.h"
 #include "processor/FactoryPresets.h"
 #include "processor/ParameterState.h"
 #include "processor/SampleRateLimits.h"
+#include "StateText.h"
 
 #include <lv2/atom/atom.h>
 
@@ -33,8 +33,8 @@ PluginInstance* PluginInstance::create(double sampleRate, const LV2_Feature* con
 {
     if (! emra::isSupportedSampleRate(sampleRate))
     {
-        std::fprintf(stderr, "EMRA: cannot run at %g Hz (supported: %g to %g Hz)\n", sampleRate,
-                     emra::minSampleRate, emra::maxSampleRate);
+        std::fprintf(stderr, "EMRA: cannot run at %g Hz (supported: %g to %g Hz)\n", sampleRate, emra::minSampleRate,
+                     emra::maxSampleRate);
         return nullptr;
     }
     const auto* map = findMap(features);
@@ -49,11 +49,8 @@ PluginInstance* PluginInstance::create(double sampleRate, const LV2_Feature* con
 }
 
 PluginInstance::PluginInstance(double sampleRate, int maximumBlock, const LV2_URID_Map& hostMap)
-    : processor(std::make_unique<EmraAudioProcessor>()),
-      parameterPorts(processor->parameterState),
-      tempo(hostMap),
-      map(hostMap),
-      capacity(maximumBlock)
+    : processor(std::make_unique<EmraAudioProcessor>()), parameterPorts(processor->parameterState), tempo(hostMap),
+      map(hostMap), capacity(maximumBlock)
 {
     const auto urid = [this](const char* uri) { return map.map(map.handle, uri); };
     atomString = urid(LV2_ATOM__String);

@@ -47,7 +47,7 @@ private:
     float* audioOut[2] {};
     const LV2_Atom_Sequence* controlIn = nullptr;
 
-    int capacity; // samples per processBlock; longer runs go in pieces
+    int capacity;                    // samples per processBlock; longer runs go in pieces
     juce::AudioBuffer<float> buffer; // 3 channels: left, right, CV
     juce::MidiBuffer noMidi;
 

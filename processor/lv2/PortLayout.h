@@ -18,13 +18,14 @@ enum Port : uint32_t
     cvIn, // the optional side-chain: NULL when the host leaves it unconnected
     audioOutLeft,
     audioOutRight,
-    control, // atom input: time:Position from the host
+    control,       // atom input: time:Position from the host
     firstParameter // then one control input per parameter, in host order
 };
 
 inline constexpr uint32_t numPorts = firstParameter + (uint32_t) soldra::numParameters;
 
-inline constexpr const char* audioSymbols[] = { "audio_in_1", "audio_in_2", "audio_in_3", "audio_out_1", "audio_out_2" };
+inline constexpr const char* audioSymbols[] = { "audio_in_1", "audio_in_2", "audio_in_3", "audio_out_1",
+                                                "audio_out_2" };
 inline constexpr const char* controlSymbol = "in";
 
 // The port of the parameter at host index `hostIndex`.

@@ -55,8 +55,7 @@ public:
                    controller, static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch))),
           window(std::unique_ptr<juce::AudioProcessorEditor>(plugin.getProcessor().createEditorIfNeeded()), parent,
                  static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize)), scaleFactorOf(features))
-    {
-    }
+    {}
 
     LV2UI_Widget widget() { return window.widget(); }
 
@@ -92,15 +91,14 @@ UiInstance* self(LV2UI_Handle handle) { return static_cast<UiInstance*>(handle);
 
 const LV2UI_Idle_Interface idleInterface { [](LV2UI_Handle ui) { return self(ui)->idle(); } };
 
-const LV2UI_Resize resizeInterface {
-    nullptr, [](LV2UI_Feature_Handle ui, int width, int height) { return self(ui)->resizedByHost(width, height); }
-};
+const LV2UI_Resize resizeInterface { nullptr, [](LV2UI_Feature_Handle ui, int width, int height) {
+                                        return self(ui)->resizedByHost(width, height);
+                                    } };
 
 const LV2UI_Descriptor descriptor {
     uiUri,
     [](const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write, LV2UI_Controller controller,
-       LV2UI_Widget* widget, const LV2_Feature* const* features) -> LV2UI_Handle
-    {
+       LV2UI_Widget* widget, const LV2_Feature* const* features) -> LV2UI_Handle {
         auto* plugin = static_cast<PluginInstance*>(const_cast<void*>(feature(features, LV2_INSTANCE_ACCESS_URI)));
         void* parent = const_cast<void*>(feature(features, LV2_UI__parent));
         if (plugin == nullptr || parent == nullptr || write == nullptr)
@@ -109,15 +107,14 @@ const LV2UI_Descriptor descriptor {
         *widget = ui->widget();
         return ui;
     },
-    [](LV2UI_Handle ui)
-    {
+    [](LV2UI_Handle ui) {
         // The editor goes while this thread is still the message thread.
         delete self(ui);
     },
-    [](LV2UI_Handle ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
-    { self(ui)->portEvent(port, size, format, buffer); },
-    [](const char* uri) -> const void*
-    {
+    [](LV2UI_Handle ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+        self(ui)->portEvent(port, size, format, buffer);
+    },
+    [](const char* uri) -> const void* {
         if (std::strcmp(uri, LV2_UI__idleInterface) == 0)
             return &idleInterface;
         if (std::strcmp(uri, LV2_UI__resize) == 0)

@@ -111,7 +111,8 @@ juce::String dspTtl(const juce::String& pluginUri, const juce::String& uiUri,
          // and leave the side-chain to the user. The port-groups vocabulary has no class for
          // a side-chain group, so the group is a plain mono input group.
          << "plug:in_main\n\ta pg:InputGroup , pg:StereoGroup ;\n\tlv2:symbol \"in_main\" ;\n\tlv2:name \"Input\" .\n\n"
-         << "plug:out_main\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:symbol \"out_main\" ;\n\tlv2:name \"Output\" .\n\n"
+         << "plug:out_main\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:symbol \"out_main\" ;\n\tlv2:name \"Output\" "
+            ".\n\n"
          << "plug:sidechain\n\ta pg:InputGroup , pg:MonoGroup ;\n\tpg:sideChainOf plug:in_main ;\n"
          << "\tlv2:symbol \"sidechain\" ;\n\tlv2:name \"CV In\" .\n\n"
          << "<" << pluginUri << ">\n"
