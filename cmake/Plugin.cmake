@@ -79,8 +79,11 @@ set_target_properties(EMRA_LV2 PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/EMRA_artefacts/$<CONFIG>/LV2/EMRA.lv2"
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-# Only lv2_descriptor and lv2ui_descriptor are exported; every symbol must resolve at link time.
-target_link_options(EMRA_LV2 PRIVATE -Wl,--no-undefined)
+# Only lv2_descriptor and lv2ui_descriptor are exported (not even the C++ library's template
+# code, which would bind to a host's own copies); every symbol must resolve at link time.
+file(WRITE "${CMAKE_BINARY_DIR}/EMRA_LV2.exports" "{ global: lv2_descriptor; lv2ui_descriptor; local: *; };\n")
+target_link_options(EMRA_LV2 PRIVATE -Wl,--no-undefined "-Wl,--version-script=${CMAKE_BINARY_DIR}/EMRA_LV2.exports")
+set_property(TARGET EMRA_LV2 APPEND PROPERTY LINK_DEPENDS "${CMAKE_BINARY_DIR}/EMRA_LV2.exports")
 add_custom_command(TARGET EMRA_LV2 POST_BUILD
     COMMAND emra-export-presets "$<TARGET_FILE_DIR:EMRA_LV2>"
     COMMENT "Writing the description and factory presets of EMRA.lv2"
