@@ -6,8 +6,8 @@
 #    holding Debian's juce-modules-source packages unpacked (-DEMRA_JUCE_ROOT=...),
 #    by default <build>/_juce, which scripts/fetch-juce.sh fills when it is empty.
 #    Debian's JUCEConfig.cmake is not used there: it imports prebuilt helpers that need
-#    a newer C library than Debian 12 has. The LV2 and VST3 manifest helpers are built
-#    from source.
+#    a newer C library than Debian 12 has. The VST3 manifest helper is built from source.
+#    (The LV2 plug-in is the project's own client, processor/lv2, and needs none.)
 #
 # In case 2 the modules are compiled from a copy, <build>/_juce_patched, with the small fixes
 # in cmake/juce-patches/*.patch applied in name order (each one mends one fault of the

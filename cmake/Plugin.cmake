@@ -1,6 +1,7 @@
-# The EMRA plug-in: the LV2 bundle EMRA.lv2, the VST3 bundle EMRA.vst3 (the same code behind
-# JUCE's VST3 client, whose SDK headers come with the module sources) and their shared-code
-# target EMRA, which the tests link instead of compiling the JUCE modules a second time.
+# The EMRA plug-in: the LV2 bundle EMRA.lv2 (the plug-in's own LV2 client, processor/lv2,
+# around the same processor and editor), the VST3 bundle EMRA.vst3 (JUCE's VST3 client, whose
+# SDK headers come with the module sources) and their shared-code target EMRA, which the
+# tests link instead of compiling the JUCE modules a second time.
 
 # Hosts key saved sessions by this URI: it never changes. Written here only: the offline
 # host takes it as its default and the host tests get it as EMRA_URI.
@@ -14,22 +15,13 @@ juce_add_plugin(EMRA
     DESCRIPTION "EMRA"
     PLUGIN_MANUFACTURER_CODE Zmbx
     PLUGIN_CODE EmrA
-    FORMATS LV2 VST3
-    LV2URI "${EMRA_URI}"
+    FORMATS VST3
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
-
-# The factory presets (tools/export-presets) go into every LV2 bundle built. This runs
-# after JUCE's manifest helper, a post-build step added above that writes manifest.ttl
-# afresh on every link, and adds the presets to it.
-add_custom_command(TARGET EMRA_LV2 POST_BUILD
-    COMMAND emra-export-presets "$<TARGET_FILE_DIR:EMRA_LV2>"
-    COMMENT "Writing the factory presets into EMRA.lv2"
-    VERBATIM)
 
 # The VST3 SDK that JUCE's VST3 client compiles in spells its chunk IDs as four-character
 # constants ('FxCk'); GCC warns of each one in the lexer, where JUCE's pragmas cannot reach.
@@ -66,8 +58,7 @@ target_include_directories(EMRA PUBLIC "${PROJECT_SOURCE_DIR}")
 
 target_compile_definitions(EMRA
     PUBLIC
-        # Debian's patched JUCE defines the URI from the plug-in name before the
-        # generated defines are read; giving it here keeps the real one.
+        # The LV2 client and the tool that describes it take the URI from here.
         JucePlugin_LV2URI="${EMRA_URI}"
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
@@ -95,3 +86,27 @@ function(emra_use_plugin_code target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:EMRA,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:EMRA,COMPILE_DEFINITIONS>)
 endfunction()
+
+# The LV2 bundle: <build>/EMRA_artefacts/<config>/LV2/EMRA.lv2 with libEMRA.so, as hosts and
+# the tests find it. Its description (manifest.ttl, dsp.ttl, ui.ttl, presets) is written by
+# emra-export-presets after every link, from the same parameter table the plug-in runs on.
+find_package(X11 REQUIRED)
+file(GLOB EMRA_LV2_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/processor/lv2/*.cpp")
+add_library(EMRA_LV2 MODULE ${EMRA_LV2_SOURCES})
+emra_use_plugin_code(EMRA_LV2)
+target_link_libraries(EMRA_LV2 PRIVATE X11::X11 juce::juce_recommended_config_flags)
+set_target_properties(EMRA_LV2 PROPERTIES
+    OUTPUT_NAME EMRA
+    PREFIX lib
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/EMRA_artefacts/$<CONFIG>/LV2/EMRA.lv2"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+# Only lv2_descriptor and lv2ui_descriptor are exported (not even the C++ library's template
+# code, which would bind to a host's own copies); every symbol must resolve at link time.
+file(WRITE "${CMAKE_BINARY_DIR}/EMRA_LV2.exports" "{ global: lv2_descriptor; lv2ui_descriptor; local: *; };\n")
+target_link_options(EMRA_LV2 PRIVATE -Wl,--no-undefined "-Wl,--version-script=${CMAKE_BINARY_DIR}/EMRA_LV2.exports")
+set_property(TARGET EMRA_LV2 APPEND PROPERTY LINK_DEPENDS "${CMAKE_BINARY_DIR}/EMRA_LV2.exports")
+add_custom_command(TARGET EMRA_LV2 POST_BUILD
+    COMMAND emra-export-presets "$<TARGET_FILE_DIR:EMRA_LV2>"
+    COMMENT "Writing the description and factory presets of EMRA.lv2"
+    VERBATIM)

@@ -2,7 +2,9 @@
 # A headless Ardour session (ardour7-lua, dummy audio backend): a stereo track with EMRA,
 # values set through Ardour's own controls, the session saved and loaded again. What the
 # plug-in holds (its state in the session, read back with emra-render) must be what was
-# set, after saving and after the reload; Ardour's controls must read what was set.
+# set, after saving and after the reload; Ardour's controls must read the defaults right
+# after adding EMRA, what was set, and after the reload what was saved; choices show their
+# names.
 source "$(dirname "$0")/lib/common.bash"
 command -v ardour7-lua >/dev/null || fail "ardour7-lua is not installed (Debian package ardour)"
 
@@ -12,11 +14,14 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export EMRA_SESSION="$work/session" EMRA_SET="output=0.45 effectMode=2 feedback=0.66 range=1 width=1.5 amount=-0.5"
 lua="$(dirname "$0")/lua/ardour_session.lua"
+export EMRA_PARAMS="$work/params.tsv"
+"$EMRA_RENDER" --params >"$EMRA_PARAMS" || fail "emra-render --params"
 
 ardour() { # STEP
   EMRA_STEP=$1 EMRA_TRACK_LUA="$(dirname "$lua")/emra_track.lua" timeout 120 ardour7-lua "$lua" >"$work/$1.txt" 2>"$work/$1.err" \
     || { cat "$work/$1.err" >&2; fail "ardour7-lua $1 failed"; }
   grep '^control ' "$work/$1.txt" | cut -d' ' -f2- >>"$work/controls.txt"
+  grep '^choices ' "$work/$1.txt" | cut -d' ' -f2- >>"$work/choices.txt" || true
 }
 # The newest state Ardour saved for the plug-in (a new folder only when the state changed).
 newest_state() { ls -d "$work"/session/plugins/*/state* | sort -V | tail -1; }
@@ -50,7 +55,15 @@ plugin_values "$work/created-state" | expect "$work/expected.txt" "the saved ses
 plugin_values "$(newest_state)" | expect "$work/expected.txt" "after the reload the plug-in does not hold what was set"
 pass "the plug-in holds what was set through Ardour, in the saved session and after reloading it"
 
-# What Ardour's controls show on their own (its 7.x releases keep only what they set).
-for when in fresh reloaded; do
-  echo "info: Ardour's controls, $when: $(grep "^$when " "$work/controls.txt" | cut -d' ' -f2 | sort | head -4 | tr '\n' ' ')..."
-done
+sed -n 's/^fresh //p' "$work/controls.txt" | expect "$work/defaults.txt" "Ardour's controls do not read the defaults after adding EMRA"
+sed -n 's/^reloaded //p' "$work/controls.txt" | expect "$work/expected.txt" "Ardour's controls do not read the saved values after the reload"
+pass "Ardour's 38 controls read the defaults after adding EMRA and the saved values after the reload"
+
+# Choices as Ardour lists them: every parameter the plug-in names the values of (choices and
+# switches), with the same names.
+awk -F'\t' 'NF > 5 {gsub(/, /, ";", $6); print "fresh " $1 " " $6}' "$EMRA_PARAMS" | sort >"$work/want-choices.txt"
+grep '^fresh ' "$work/choices.txt" | sort >"$work/got-choices.txt"
+grep -q '^fresh phaseInvert 0=Off;1=On$' "$work/got-choices.txt" || fail "Ardour does not show the switch as Off/On"
+diff "$work/want-choices.txt" "$work/got-choices.txt" >&2 || fail "Ardour's choice names differ from the plug-in's"
+named=$(wc -l <"$work/got-choices.txt")
+pass "Ardour lists the names of all $named choice parameters and switches"

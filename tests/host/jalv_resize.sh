@@ -11,6 +11,7 @@ start_jalv
 window=$(host_window)
 wait_for_plugin_window
 sleep 2 # the first paint
+wait_for_plugin_window # where the window settled: the host lays it out again after the first resize
 menu_height=$(( $(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p') - win_h ))
 
 # Panel points in flat areas, and their colours at the design size as the reference, with

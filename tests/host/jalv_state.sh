@@ -2,10 +2,13 @@
 # A real host's session: jalv (GTK) runs the plug-in with its editor open on a dummy
 # JACK server under Xvfb, audio flowing, for EMRA_JALV_SECONDS (default 60); then jalv
 # saves the state through its File > Save menu, and a fresh instance restored from that
-# state holds every parameter the session started with.
+# state holds every parameter the session started with. The session starts from a state
+# saved before the parameters were ports (jalv's own controls at their defaults): the
+# editor tells jalv the restored values, so jalv's saved controls hold them too.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/scratch-host.bash"
 source "$(dirname "$0")/lib/servers.bash"
+source "$(dirname "$0")/lib/jalv-save.bash"
 seconds=${EMRA_JALV_SECONDS:-60}
 for tool in jalv.gtk3 Xvfb jackd jack_lsp jack_connect xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
@@ -14,8 +17,9 @@ done
 export JACK_DEFAULT_SERVER="emra-state-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"
 
-# The session starts from a state with every parameter off its default.
-"$EMRA_RENDER" -d 0.1 "${off_default_args[@]}" -S "$work/start" "$work/start.wav" 2>/dev/null || fail "initial state"
+# The session starts from a state with every parameter off its default, in a folder whose
+# port values are the defaults.
+"$EMRA_RENDER" -d 0.1 -l "$DATA/state-before-ports.ttl" -S "$work/start" "$work/start.wav" 2>/dev/null || fail "initial state"
 
 start_xvfb xvfb_pid 1920x1080x24
 pids+=("$xvfb_pid")
@@ -49,35 +53,7 @@ sleep "$seconds"
 kill -0 "$jalv" 2>/dev/null || fail "jalv died during the session: $(tail -5 "$work/jalv.log")"
 pass "$seconds s of audio with the editor open"
 
-# File > Save, then the folder's path into the dialog's name field, then its Save button.
-# Without a window manager, clicks and focus are the only way in.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 18)) $((Y + 12)) click 1
-sleep 0.7
-xdotool mousemove $((X + 45)) $((Y + 37)) click 1
-dialog=""
-for _ in $(seq 50); do
-  dialog=$(xdotool search --onlyvisible --name '^Save State$' 2>/dev/null | head -1 || true)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || { import -window root "$PWD/jalv-state-fail.png" 2>/dev/null; fail "jalv's save dialog did not open (window at $X,$Y)"; }
-# Focus only takes once the dialog is on screen; until then X refuses it.
-focused=""
-for _ in $(seq 50); do
-  xdotool windowfocus --sync "$dialog" 2>/dev/null && { focused=1; break; }
-  sleep 0.1
-done
-[ -n "$focused" ] || fail "jalv's save dialog never took the focus"
-xdotool type --delay 5 "$work/saved"
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-for _ in 1 2 3; do
-  xdotool mousemove $((X + WIDTH - 51)) $((Y + HEIGHT - 24))
-  sleep 0.3
-  xdotool click 1
-  for _ in $(seq 30); do [ -s "$work/saved/state.ttl" ] && break 2; sleep 0.1; done
-done
-[ -s "$work/saved/state.ttl" ] || { import -window root "$PWD/jalv-state-fail.png" 2>/dev/null; fail "jalv saved no state"; }
+jalv_save_state "$window" "$work/saved"
 pass "jalv saved the session's state"
 
 kill "$jalv"
@@ -85,3 +61,7 @@ kill "$jalv"
   || fail "restoring jalv's state"
 expect_off_default_values "$work/values.txt"
 pass "a fresh instance restored from jalv's state holds every parameter"
+"$EMRA_RENDER" -d 0.1 -l "$work/saved" --reported "$work/restored.wav" >"$work/ports.txt" 2>/dev/null \
+  || fail "reading jalv's saved controls"
+expect_off_default_values "$work/ports.txt"
+pass "jalv's own controls, as it saved them, hold the same values"

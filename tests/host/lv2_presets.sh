@@ -29,3 +29,13 @@ for id in 1 2 9 13 16 17 20 24 25 34 43 52 61 70 79 88 104 129 151 152; do
   expect_preset_values "$id" "$work/restored.txt"
 done
 pass "20 presets restored through lilv: all 38 parameters as the preset box sets them"
+
+# A preset from a host's menu carries its number along, so the preset box can show it:
+# the plug-in's state afterwards holds "factoryProgram".
+for id in 7 25 152; do
+  "$EMRA_RENDER" -d 0.05 --preset "$URI:preset$(printf %03d "$id")" -s "$work/p.ttl" "$work/out.wav" 2>/dev/null \
+    || fail "preset $id: cannot save the state"
+  state_xml "$work/p.ttl" | grep -q "<PARAMETERS factoryProgram=\"$id\"" \
+    || fail "preset $id: the state does not name the preset: $(state_xml "$work/p.ttl" | head -c 120)"
+done
+pass "a preset applied by a host leaves its number as \"factoryProgram\" in the plug-in's state"

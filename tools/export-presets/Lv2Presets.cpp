@@ -4,8 +4,6 @@ namespace lv2presets
 {
 namespace
 {
-const char* const marker = "# Factory presets";
-
 const char* const prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                              "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                              "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -35,8 +33,6 @@ juce::String subject(const juce::String& pluginUri, const Preset& preset)
 }
 } // namespace
 
-juce::String stateKey(const juce::String& pluginUri) { return pluginUri + ":StateString"; }
-
 juce::String presetUri(const juce::String& pluginUri, int id) { return pluginUri + ":preset" + threeDigits(id); }
 
 juce::String presetLabel(int id, const juce::String& name) { return threeDigits(id) + " " + name; }
@@ -45,7 +41,7 @@ juce::String manifestEntries(const juce::String& pluginUri, const juce::Array<Ba
                              const juce::Array<Preset>& presets)
 {
     juce::String text;
-    text << "\n" << marker << ", their state in presets.ttl.\n" << prefixes << "\n";
+    text << "\n# Factory presets, their port values in presets.ttl.\n" << prefixes << "\n";
     for (const auto& bank : banks)
         text << "<" << bankUri(pluginUri, bank) << ">\n"
              << "\ta pset:Bank ;\n"
@@ -59,24 +55,28 @@ juce::String manifestEntries(const juce::String& pluginUri, const juce::Array<Ba
     return text;
 }
 
-juce::String presetsTtl(const juce::String& pluginUri, const juce::Array<Preset>& presets)
+juce::String presetsTtl(const juce::String& pluginUri, const juce::String& stateKey,
+                        const juce::String& factoryProgramKey, const juce::Array<Preset>& presets)
 {
     juce::String text;
     text << prefixes << "\n"
-         << "# The key under which the plug-in keeps its whole state.\n"
-         << "<" << stateKey(pluginUri) << ">\n"
+         << "# The key under which the plug-in keeps its whole state (sessions, hosts' own presets).\n"
+         << "<" << stateKey << ">\n"
          << "\ta rdf:Property ;\n"
-         << "\trdfs:label \"plug-in state\" .\n\n";
+         << "\trdfs:label \"plug-in state\" .\n\n"
+         << "# The factory preset a preset is, for the plug-in's preset box.\n"
+         << "<" << factoryProgramKey << ">\n"
+         << "\ta rdf:Property ;\n"
+         << "\trdfs:label \"factory preset\" .\n\n";
     for (const auto& preset : presets)
-        text << subject(pluginUri, preset) << "\tstate:state [\n"
-             << "\t\t<" << stateKey(pluginUri) << "> " << quoted(preset.state) << "\n"
-             << "\t] .\n\n";
+    {
+        text << subject(pluginUri, preset) << "\tlv2:port";
+        for (int i = 0; i < preset.symbols.size(); ++i)
+            text << (i == 0 ? " " : " ,\n\t\t") << "[ lv2:symbol " << quoted(preset.symbols[i])
+                 << " ; pset:value " << preset.values[i] << " ]";
+        text << " ;\n\tstate:state [ <" << factoryProgramKey << "> " << preset.id << " ] .\n\n";
+    }
     return text;
 }
 
-juce::String withEntries(const juce::String& manifest, const juce::String& entries)
-{
-    const auto at = manifest.indexOf("\n" + juce::String(marker));
-    return (at < 0 ? manifest : manifest.substring(0, at)).trimEnd() + "\n" + entries;
-}
 } // namespace lv2presets

@@ -1,7 +1,8 @@
 #pragma once
 // The factory presets as LV2 presets, so that hosts list them in their own preset menus:
-// an index for the bundle's manifest.ttl (URI, label, bank) and presets.ttl, which carries
-// each preset's state as the plug-in's LV2 wrapper stores and restores it.
+// an index for the bundle's manifest.ttl (URI, label, bank) and presets.ttl, which gives
+// each preset as the values of the parameters' control ports, so every host applies it the
+// same way, and the preset's ID as a small state, so the preset box can name it.
 //
 // Hosts order presets differently: Ardour by URI, jalv in the order lilv hands them over
 // (no order at all), with banks as submenus sorted by label. So URIs, labels and bank labels
@@ -11,10 +12,6 @@
 
 namespace lv2presets
 {
-// The wrapper keeps the whole plug-in state under this key, as the base64 text of the
-// processor's state blob (JUCE's MemoryBlock::toBase64Encoding).
-juce::String stateKey(const juce::String& pluginUri);
-
 // "<plug-in URI>:preset017": zero-padded, so hosts that order presets by URI keep ID order.
 juce::String presetUri(const juce::String& pluginUri, int id);
 
@@ -32,7 +29,7 @@ struct Preset
 {
     int id;
     juce::String name;
-    juce::String state; // the base64 state text
+    juce::StringArray symbols, values; // each port's symbol and its value as Turtle text
 };
 
 // The lines appended to manifest.ttl: the banks, and each preset's URI, label, bank and
@@ -40,10 +37,9 @@ struct Preset
 juce::String manifestEntries(const juce::String& pluginUri, const juce::Array<Bank>& banks,
                              const juce::Array<Preset>& presets);
 
-// The whole of presets.ttl.
-juce::String presetsTtl(const juce::String& pluginUri, const juce::Array<Preset>& presets);
+// The whole of presets.ttl; `factoryProgramKey` names the state property holding the ID,
+// `stateKey` the plug-in's whole state (declared for hosts, not used by the presets).
+juce::String presetsTtl(const juce::String& pluginUri, const juce::String& stateKey,
+                        const juce::String& factoryProgramKey, const juce::Array<Preset>& presets);
 
-// `manifest` with a block of entries written by an earlier run (from its marker line on)
-// taken out, and `entries` appended.
-juce::String withEntries(const juce::String& manifest, const juce::String& entries);
 } // namespace lv2presets

@@ -1,23 +1,28 @@
-// Writes the factory presets into the LV2 bundle, from the same catalogue as the preset box:
+// Writes the LV2 bundle's description and the factory presets into it, from the same
+// parameter table and catalogue as the plug-in and its preset box:
 //
 //   emra-export-presets <EMRA.lv2 folder>
+//       manifest.ttl, dsp.ttl, ui.ttl: the plug-in, its ports (one control port per
+//           parameter) and its UI.
 //       presets/NNN Name.xml: the presets the box does not list (IDs 17 to 152) as preset
 //           files ("017 Regeneration.xml", "025 Tape Slap - Close.xml"), which LOAD opens;
 //           the folder is emptied of old ".xml" files first.
-//       presets.ttl and manifest.ttl: all 152 as LV2 presets, which hosts list by label
-//           ("001 Tape drift"), in banks ("001-016 Originals", "025-032 Tape Slap"), and
-//           which restore the state the box's choice leaves.
+//       presets.ttl and the rest of manifest.ttl: all 152 as LV2 presets, which hosts list
+//           by label ("001 Tape drift"), in banks ("001-016 Originals", "025-032 Tape
+//           Slap"), and which set every port to the value the box's choice gives.
 //   emra-export-presets --values <ID>
 //       prints the 38 parameter values preset ID gives, one "id=value" line each.
 //
-// Run after JUCE's manifest helper has written the bundle's manifest.ttl.
+// Run after every link of the plug-in (cmake/Plugin.cmake).
 
+#include "Lv2Description.h"
 #include "Lv2Presets.h"
 
 #include "editor/EmraPanel.h"
 #include "processor/EmraAudioProcessor.h"
 #include "processor/FactoryPresets.h"
 #include "processor/PresetFile.h"
+#include "processor/lv2/PortLayout.h"
 
 #include <juce_events/juce_events.h>
 
@@ -61,19 +66,24 @@ bool writePresetFiles(EmraAudioProcessor& processor, const juce::File& folder)
     return true;
 }
 
-bool writeLv2Presets(EmraAudioProcessor& processor, const juce::File& bundle)
+bool writeText(const juce::File& file, const juce::String& text)
 {
-    const auto manifest = bundle.getChildFile("manifest.ttl");
-    if (! manifest.existsAsFile())
-        return fail("no manifest.ttl in " + bundle.getFullPathName());
+    return file.replaceWithText(text, false, false, "\n") || fail("cannot write " + file.getFullPathName());
+}
 
+bool writeLv2Description(EmraAudioProcessor& processor, const juce::File& bundle)
+{
     juce::Array<lv2presets::Preset> presets;
     for (int id = 1; id <= factory::lastPreset; ++id)
     {
         factory::apply(processor.parameterState, id);
-        juce::MemoryBlock state;
-        processor.getStateInformation(state);
-        presets.add({ id, factory::displayName(id), state.toBase64Encoding() });
+        lv2presets::Preset preset { id, factory::displayName(id), {}, {} };
+        for (const auto& p : soldra::parameterTable)
+        {
+            preset.symbols.add(p.id);
+            preset.values.add(lv2description::number(processor.parameterState.getRawParameterValue(p.id)->load()));
+        }
+        presets.add(preset);
     }
 
     // The box's list, the other named presets, then the generated bank family by family.
@@ -86,14 +96,21 @@ bool writeLv2Presets(EmraAudioProcessor& processor, const juce::File& bundle)
         banks.add({ first, first + factory::numScenes - 1, factory::families[(size_t) family].name });
     }
 
-    const juce::String uri(JucePlugin_LV2URI);
-    const auto ttl = bundle.getChildFile("presets.ttl");
-    if (! ttl.replaceWithText(lv2presets::presetsTtl(uri, presets), false, false, "\n"))
-        return fail("cannot write " + ttl.getFullPathName());
-    const auto entries = lv2presets::manifestEntries(uri, banks, presets);
-    if (! manifest.replaceWithText(lv2presets::withEntries(manifest.loadFileAsString(), entries), false, false, "\n"))
-        return fail("cannot write " + manifest.getFullPathName());
-    return true;
+    // The defaults as a fresh instance holds them.
+    EmraAudioProcessor fresh;
+    std::array<float, soldra::numParameters> defaults {};
+    for (size_t i = 0; i < defaults.size(); ++i)
+        defaults[i] = fresh.parameterState.getRawParameterValue(soldra::parameterTable[i].id)->load();
+
+    using namespace emra::lv2;
+    const juce::String uri(pluginUri), ui(uiUri);
+    const auto manifest = lv2description::manifestTtl(uri, ui, "libEMRA.so")
+                          + lv2presets::manifestEntries(uri, banks, presets);
+    return writeText(bundle.getChildFile("dsp.ttl"), lv2description::dspTtl(uri, ui, defaults))
+           && writeText(bundle.getChildFile("ui.ttl"), lv2description::uiTtl(ui))
+           && writeText(bundle.getChildFile("presets.ttl"),
+                        lv2presets::presetsTtl(uri, stateKey, factoryProgramKey, presets))
+           && writeText(bundle.getChildFile("manifest.ttl"), manifest);
 }
 
 bool printValues(EmraAudioProcessor& processor, int id)
@@ -126,5 +143,5 @@ int main(int argc, char** argv)
         return printValues(processor, juce::String(argv[2]).getIntValue()) ? 0 : 1;
 
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
-    return writePresetFiles(processor, bundle.getChildFile("presets")) && writeLv2Presets(processor, bundle) ? 0 : 1;
+    return writePresetFiles(processor, bundle.getChildFile("presets")) && writeLv2Description(processor, bundle) ? 0 : 1;
 }

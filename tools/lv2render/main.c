@@ -1,10 +1,10 @@
 /* emra-render: renders a WAV file through an installed LV2 plug-in, offline.
 
-   A small lilv host for plug-ins whose parameters are LV2 properties (patch:writable),
-   as JUCE 8 plug-ins expose them: parameters are set by ID with patch:Set messages on
-   the plug-in's atom input, the values the plug-in holds are read back from its own state,
-   and that state can be saved to and restored from a Turtle file through the LV2 state
-   interface. Run with --help for the options. */
+   A small lilv host: parameters are the plug-in's control input ports, set by symbol (the
+   parameter ID) before the block that holds the frame asked for, the values the plug-in
+   holds are read back from its own state, and that state (with the ports' values, as hosts
+   save it) can be saved to and restored from a Turtle file through the LV2 state interface.
+   Run with --help for the options. */
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -14,7 +14,6 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -183,8 +182,7 @@ typedef struct
     int printValues;
     int noCvPort;
     int clamp;
-    int printReported; /* --reported: values only as the plug-in reports them */
-    int askValues;     /* --get: values only as the plug-in answers a patch:Get */
+    int printReported; /* --reported (or --get): values as the host's control ports hold them */
     const char* blockOption;
     ParamSet sets[MAX_SETS];
     int numSets;
@@ -213,10 +211,9 @@ static void usage(void)
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default and, for a\n"
          "                   choice, its values' names: 0=BBD Delay, 1=Flanger, ...), one a line, and exit\n"
          "  --values         after rendering, print every parameter's value as the plug-in's state holds it\n"
-         "  --reported       after rendering, print every parameter's value as the plug-in reported it\n"
-         "                   (patch:Set on its output); one it never reported prints as nan\n"
-         "  --get            like --reported, counting only the plug-in's answer to a patch:Get\n"
-         "                   sent after rendering\n"
+         "  --reported       after rendering, print every parameter's value as the host's control port\n"
+         "                   holds it (set by -p, by a restored state's port values or a preset)\n"
+         "  --get            the same as --reported (the plug-in's ports need no asking)\n"
          "  --block-option FORM  how the maximum block length option is passed: int (4-byte atom:Int,\n"
          "                   the default), long (8-byte atom:Long) or wide-int (8 bytes typed atom:Int,\n"
          "                   as Audacity 3.2 passes it)\n"
@@ -308,7 +305,7 @@ static int parse_options(int argc, char** argv, Options* o)
         else if (strcmp(a, "--no-cv-port") == 0) o->noCvPort = 1;
         else if (strcmp(a, "--clamp") == 0) o->clamp = 1;
         else if (strcmp(a, "--reported") == 0) o->printReported = 1;
-        else if (strcmp(a, "--get") == 0) o->printReported = o->askValues = 1;
+        else if (strcmp(a, "--get") == 0) o->printReported = 1;
         else if (strcmp(a, "--block-option") == 0 && hasValue) o->blockOption = argv[++i];
         else if (strcmp(a, "-u") == 0 && hasValue) o->uri = argv[++i];
         else if (strcmp(a, "-b") == 0 && hasValue)
@@ -512,11 +509,11 @@ typedef struct
     UridTable urids;
     LV2_URID_Map map;
     LV2_URID_Unmap unmap;
-    LV2_URID atomFloat, atomInt, atomDouble, atomSequence, atomChunk, atomUrid, patchSet, patchProperty, patchValue;
-    LilvNodes* properties;    /* patch:writable, in lilv's (sorted) order */
-    float *minimum, *maximum; /* each property's range (NaN where it names none) */
-    float* reported;          /* each property's value as the plug-in last reported it, or NaN */
-    uint32_t numProperties;
+    LV2_URID atomFloat, atomInt, atomDouble, atomLong, atomSequence;
+    const LilvPort** parameters; /* the control input ports, in index order */
+    float *minimum, *maximum;    /* each one's range (NaN where it names none) */
+    uint32_t numParameters;
+    float* controls; /* every port's control value, by port index (the host's view) */
 } Host;
 
 static void init_urids(Host* h)
@@ -528,12 +525,8 @@ static void init_urids(Host* h)
     h->atomFloat = map_uri(&h->urids, LV2_ATOM__Float);
     h->atomInt = map_uri(&h->urids, LV2_ATOM__Int);
     h->atomDouble = map_uri(&h->urids, LV2_ATOM__Double);
-    h->atomUrid = map_uri(&h->urids, LV2_ATOM__URID);
+    h->atomLong = map_uri(&h->urids, LV2_ATOM__Long);
     h->atomSequence = map_uri(&h->urids, LV2_ATOM__Sequence);
-    h->atomChunk = map_uri(&h->urids, LV2_ATOM__Chunk);
-    h->patchSet = map_uri(&h->urids, LV2_PATCH__Set);
-    h->patchProperty = map_uri(&h->urids, LV2_PATCH__property);
-    h->patchValue = map_uri(&h->urids, LV2_PATCH__value);
 }
 
 static float node_float(const LilvNode* n, float fallback)
@@ -541,55 +534,42 @@ static float node_float(const LilvNode* n, float fallback)
     return (n != NULL && (lilv_node_is_float(n) || lilv_node_is_int(n))) ? lilv_node_as_float(n) : fallback;
 }
 
-/* A property's ID: its URI less the plug-in URI and the colon JUCE puts between them. */
-static const char* id_of_uri(const Host* h, const char* uri)
+/* A parameter's ID: its port's symbol. */
+static const char* parameter_id(const Host* h, uint32_t i)
 {
-    const char* base = lilv_node_as_uri(lilv_plugin_get_uri(h->plugin));
-    const size_t n = strlen(base);
-    return (strncmp(uri, base, n) == 0 && uri[n] == ':') ? uri + n + 1 : uri;
+    return lilv_node_as_string(lilv_port_get_symbol(h->plugin, h->parameters[i]));
 }
 
-static const char* property_id(const Host* h, const LilvNode* property)
+static void load_parameters(Host* h)
 {
-    return id_of_uri(h, lilv_node_as_uri(property));
-}
-
-static void load_properties(Host* h)
-{
-    LilvNode* writable = lilv_new_uri(h->world, LV2_PATCH__writable);
-    h->properties = lilv_plugin_get_value(h->plugin, writable);
-    lilv_node_free(writable);
-    h->numProperties = h->properties ? lilv_nodes_size(h->properties) : 0;
-    h->minimum = calloc(h->numProperties + 1, sizeof(float));
-    h->reported = calloc(h->numProperties + 1, sizeof(float));
-    h->maximum = calloc(h->numProperties + 1, sizeof(float));
-    LilvNode* mn = lilv_new_uri(h->world, LV2_CORE__minimum);
-    LilvNode* mx = lilv_new_uri(h->world, LV2_CORE__maximum);
-    uint32_t i = 0;
-    LILV_FOREACH (nodes, it, h->properties)
+    LilvNode* control = lilv_new_uri(h->world, LV2_CORE__ControlPort);
+    LilvNode* input = lilv_new_uri(h->world, LV2_CORE__InputPort);
+    const uint32_t numPorts = lilv_plugin_get_num_ports(h->plugin);
+    h->parameters = calloc(numPorts + 1, sizeof(LilvPort*));
+    h->minimum = calloc(numPorts + 1, sizeof(float));
+    h->maximum = calloc(numPorts + 1, sizeof(float));
+    for (uint32_t p = 0; p < numPorts; ++p)
     {
-        const LilvNode* p = lilv_nodes_get(h->properties, it);
-        LilvNode* a = lilv_world_get(h->world, p, mn, NULL);
-        LilvNode* b = lilv_world_get(h->world, p, mx, NULL);
-        h->reported[i] = NAN;
-        h->minimum[i] = node_float(a, NAN);
-        h->maximum[i++] = node_float(b, NAN);
-        lilv_node_free(a);
-        lilv_node_free(b);
+        const LilvPort* port = lilv_plugin_get_port_by_index(h->plugin, p);
+        if (! lilv_port_is_a(h->plugin, port, control) || ! lilv_port_is_a(h->plugin, port, input))
+            continue;
+        LilvNode *lo = NULL, *hi = NULL;
+        lilv_port_get_range(h->plugin, port, NULL, &lo, &hi);
+        h->minimum[h->numParameters] = node_float(lo, NAN);
+        h->maximum[h->numParameters] = node_float(hi, NAN);
+        h->parameters[h->numParameters++] = port;
+        lilv_node_free(lo);
+        lilv_node_free(hi);
     }
-    lilv_node_free(mn);
-    lilv_node_free(mx);
+    lilv_node_free(control);
+    lilv_node_free(input);
 }
 
-static long property_index(const Host* h, const char* id)
+static long parameter_index(const Host* h, const char* id)
 {
-    long i = 0;
-    LILV_FOREACH (nodes, it, h->properties)
-    {
-        if (strcmp(property_id(h, lilv_nodes_get(h->properties, it)), id) == 0)
+    for (uint32_t i = 0; i < h->numParameters; ++i)
+        if (strcmp(parameter_id(h, i), id) == 0)
             return i;
-        ++i;
-    }
     return -1;
 }
 
@@ -600,7 +580,7 @@ static int check_sets(const Host* h, Options* o)
     for (int s = 0; s < o->numSets; ++s)
     {
         ParamSet* set = &o->sets[s];
-        const long i = property_index(h, set->id);
+        const long i = parameter_index(h, set->id);
         if (i < 0)
         {
             fprintf(stderr, "emra-render: the plug-in has no parameter '%s' (--params lists them)\n", set->id);
@@ -634,22 +614,17 @@ static int compare_points(const void* a, const void* b)
     return (x > y) - (x < y);
 }
 
-/* A choice parameter's names, from its lv2:scalePoint list: "0=BBD Delay, 1=Flanger". */
-static void print_choices(Host* h, const LilvNode* property)
+/* A choice parameter's names, from its port's scale points: "0=BBD Delay, 1=Flanger". */
+static void print_choices(Host* h, const LilvPort* port)
 {
-    LilvNode* scalePoint = lilv_new_uri(h->world, LV2_CORE__scalePoint);
-    LilvNode* label = lilv_new_uri(h->world, "http://www.w3.org/2000/01/rdf-schema#label");
-    LilvNode* value = lilv_new_uri(h->world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#value");
-    LilvNodes* points = lilv_world_find_nodes(h->world, property, scalePoint, NULL);
-    ScalePoint* list = calloc((points ? lilv_nodes_size(points) : 0) + 1, sizeof(ScalePoint));
+    LilvScalePoints* points = lilv_port_get_scale_points(h->plugin, port);
+    ScalePoint* list = calloc((points ? lilv_scale_points_size(points) : 0) + 1, sizeof(ScalePoint));
     unsigned n = 0;
-    LILV_FOREACH (nodes, it, points)
+    LILV_FOREACH (scale_points, it, points)
     {
-        const LilvNode* point = lilv_nodes_get(points, it);
-        LilvNode* v = lilv_world_get(h->world, point, value, NULL);
-        list[n].label = lilv_world_get(h->world, point, label, NULL);
-        list[n++].value = node_float(v, NAN);
-        lilv_node_free(v);
+        const LilvScalePoint* point = lilv_scale_points_get(points, it);
+        list[n].label = lilv_node_duplicate(lilv_scale_point_get_label(point));
+        list[n++].value = node_float(lilv_scale_point_get_value(point), NAN);
     }
     qsort(list, n, sizeof(ScalePoint), compare_points);
     for (unsigned i = 0; i < n; ++i)
@@ -658,38 +633,79 @@ static void print_choices(Host* h, const LilvNode* property)
         lilv_node_free(list[i].label);
     }
     free(list);
-    lilv_nodes_free(points);
-    lilv_node_free(value);
-    lilv_node_free(label);
-    lilv_node_free(scalePoint);
+    lilv_scale_points_free(points);
 }
 
 static void print_params(Host* h)
 {
-    LilvNode* label = lilv_new_uri(h->world, "http://www.w3.org/2000/01/rdf-schema#label");
-    LilvNode* mn = lilv_new_uri(h->world, LV2_CORE__minimum);
-    LilvNode* mx = lilv_new_uri(h->world, LV2_CORE__maximum);
-    LilvNode* def = lilv_new_uri(h->world, LV2_CORE__default);
-    LILV_FOREACH (nodes, it, h->properties)
+    for (uint32_t i = 0; i < h->numParameters; ++i)
     {
-        const LilvNode* p = lilv_nodes_get(h->properties, it);
-        LilvNode* l = lilv_world_get(h->world, p, label, NULL);
-        LilvNode* a = lilv_world_get(h->world, p, mn, NULL);
-        LilvNode* b = lilv_world_get(h->world, p, mx, NULL);
-        LilvNode* d = lilv_world_get(h->world, p, def, NULL);
-        printf("%s\t%s\t%g\t%g\t%g", property_id(h, p), l ? lilv_node_as_string(l) : "", node_float(a, NAN),
-               node_float(b, NAN), node_float(d, NAN));
-        print_choices(h, p);
+        const LilvPort* port = h->parameters[i];
+        LilvNode* name = lilv_port_get_name(h->plugin, port);
+        LilvNode* def = NULL;
+        lilv_port_get_range(h->plugin, port, &def, NULL, NULL);
+        printf("%s\t%s\t%g\t%g\t%g", parameter_id(h, i), name ? lilv_node_as_string(name) : "", h->minimum[i],
+               h->maximum[i], node_float(def, NAN));
+        print_choices(h, port);
         putchar('\n');
-        lilv_node_free(l);
-        lilv_node_free(a);
-        lilv_node_free(b);
-        lilv_node_free(d);
+        lilv_node_free(name);
+        lilv_node_free(def);
     }
-    lilv_node_free(label);
-    lilv_node_free(mn);
-    lilv_node_free(mx);
-    lilv_node_free(def);
+}
+
+/* ---- the host's port values, as states carry them ---- */
+
+static const LilvPort* port_by_symbol(const Host* h, const char* symbol)
+{
+    LilvNode* node = lilv_new_string(h->world, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(h->plugin, node);
+    lilv_node_free(node);
+    return port;
+}
+
+/* A restored state's (or preset's) port value: onto the host's control port. */
+static void set_port_value(const char* symbol, void* data, const void* value, uint32_t size, uint32_t type)
+{
+    Host* h = data;
+    const LilvPort* port = port_by_symbol(h, symbol);
+    if (port == NULL)
+        return;
+    float v;
+    if (type == h->atomFloat && size == sizeof(float))
+        memcpy(&v, value, sizeof v);
+    else if (type == h->atomDouble && size == sizeof(double))
+    {
+        double d;
+        memcpy(&d, value, sizeof d);
+        v = (float) d;
+    }
+    else if (type == h->atomInt && size == sizeof(int32_t))
+    {
+        int32_t n;
+        memcpy(&n, value, sizeof n);
+        v = (float) n;
+    }
+    else if (type == h->atomLong && size == sizeof(int64_t))
+    {
+        int64_t n;
+        memcpy(&n, value, sizeof n);
+        v = (float) n;
+    }
+    else
+        return;
+    h->controls[lilv_port_get_index(h->plugin, port)] = v;
+}
+
+/* A control port's value for a saved state, as hosts save it beside the plug-in's own. */
+static const void* get_port_value(const char* symbol, void* data, uint32_t* size, uint32_t* type)
+{
+    Host* h = data;
+    const LilvPort* port = port_by_symbol(h, symbol);
+    if (port == NULL)
+        return NULL;
+    *size = sizeof(float);
+    *type = h->atomFloat;
+    return &h->controls[lilv_port_get_index(h->plugin, port)];
 }
 
 /* ---- the values the plug-in holds, from its own state ---- */
@@ -782,9 +798,9 @@ static int print_state_values(Host* h, const LV2_Feature* const* features)
     }
     const char* xml = (const char*) blob + 8;
     int ok = 1;
-    LILV_FOREACH (nodes, it, h->properties)
+    for (uint32_t i = 0; i < h->numParameters; ++i)
     {
-        const char* id = property_id(h, lilv_nodes_get(h->properties, it));
+        const char* id = parameter_id(h, i);
         float value = 0.0f;
         if (param_value(xml, id, &value))
             printf("%s=%.9g\n", id, value);
@@ -796,32 +812,6 @@ static int print_state_values(Host* h, const LV2_Feature* const* features)
     }
     free(blob);
     return ok;
-}
-
-/* Reads the plug-in's patch:Set reports from its atom output. */
-static void read_reports(Host* h, const LV2_Atom_Sequence* seq)
-{
-    LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
-    {
-        const LV2_Atom_Object* obj = (const LV2_Atom_Object*) &ev->body;
-        if (obj->atom.type != map_uri(&h->urids, LV2_ATOM__Object) || obj->body.otype != h->patchSet)
-            continue;
-        const LV2_Atom* property = NULL;
-        const LV2_Atom* value = NULL;
-        lv2_atom_object_get(obj, h->patchProperty, &property, h->patchValue, &value, 0);
-        if (property == NULL || value == NULL || property->type != h->atomUrid)
-            continue;
-        const char* uri = unmap_uri(&h->urids, ((const LV2_Atom_URID*) property)->body);
-        const long i = uri != NULL ? property_index(h, id_of_uri(h, uri)) : -1;
-        if (i < 0)
-            continue;
-        if (value->type == h->atomFloat)
-            h->reported[i] = ((const LV2_Atom_Float*) value)->body;
-        else if (value->type == h->atomDouble)
-            h->reported[i] = (float) ((const LV2_Atom_Double*) value)->body;
-        else if (value->type == h->atomInt)
-            h->reported[i] = (float) ((const LV2_Atom_Int*) value)->body;
-    }
 }
 
 /* A state as read from a file: it must be a state of this plug-in that holds something.
@@ -900,7 +890,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "emra-render: plug-in %s not found on LV2_PATH\n", opt.uri);
         return 1;
     }
-    load_properties(&h);
+    load_parameters(&h);
     if (opt.printParams)
     {
         print_params(&h);
@@ -1002,7 +992,7 @@ int main(int argc, char** argv)
 
     /* Ports: audio inputs take the file's channels (a mono file feeds both main inputs),
        further audio inputs take the CV file or silence; control ports sit at their defaults;
-       the atom input carries our patch:Set messages, the atom output the plug-in's reports. */
+       the atom input carries an empty sequence. */
     const uint32_t numPorts = lilv_plugin_get_num_ports(h.plugin);
     LilvNode* audioClass = lilv_new_uri(h.world, LV2_CORE__AudioPort);
     LilvNode* controlClass = lilv_new_uri(h.world, LV2_CORE__ControlPort);
@@ -1010,11 +1000,11 @@ int main(int argc, char** argv)
     LilvNode* inputClass = lilv_new_uri(h.world, LV2_CORE__InputPort);
     LilvNode* optionalPort = lilv_new_uri(h.world, LV2_CORE__connectionOptional);
     float* controls = calloc(numPorts, sizeof(float));
+    h.controls = controls;
     float** audioIn = calloc(numPorts, sizeof(float*));
     float** audioOut = calloc(numPorts, sizeof(float*));
     int numAudioIn = 0, numAudioOut = 0;
     LV2_Atom_Sequence* atomIn = NULL;
-    LV2_Atom_Sequence* atomOut = NULL;
     for (uint32_t p = 0; p < numPorts; ++p)
     {
         const LilvPort* port = lilv_plugin_get_port_by_index(h.plugin, p);
@@ -1051,8 +1041,6 @@ int main(int argc, char** argv)
             LV2_Atom_Sequence* seq = calloc(1, ATOM_CAPACITY);
             if (isInput)
                 atomIn = seq;
-            else
-                atomOut = seq;
             lilv_instance_connect_port(h.instance, p, seq);
         }
         else
@@ -1093,7 +1081,7 @@ int main(int argc, char** argv)
         if (! check_loaded_state(&h, state, opt.loadPreset ? opt.loadPreset : opt.loadState))
             return 1;
         if (opt.loadStateFrame == 0)
-            lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
+            lilv_state_restore(state, h.instance, set_port_value, &h, 0, features);
     }
 
     lilv_instance_activate(h.instance);
@@ -1101,8 +1089,6 @@ int main(int argc, char** argv)
     float* out = calloc((size_t) (in.frames * outChannels + 1), sizeof(float));
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, &h.map);
-    const size_t baseLength = strlen(lilv_node_as_uri(lilv_plugin_get_uri(h.plugin)));
-    char propertyUri[512];
     long nanCount = 0;
     double sumSquares = 0.0;
 
@@ -1121,41 +1107,24 @@ int main(int argc, char** argv)
                 audioIn[c][i] = v;
             }
 
+        for (int s = 0; s < opt.numSets; ++s)
+        {
+            const ParamSet* set = &opt.sets[s];
+            if (set->frame >= start && set->frame < start + n)
+                controls[lilv_port_get_index(h.plugin, h.parameters[parameter_index(&h, set->id)])] = set->value;
+        }
         if (atomIn != NULL)
         {
             lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
             LV2_Atom_Forge_Frame seqFrame;
             lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
-            for (int s = 0; s < opt.numSets; ++s)
-            {
-                const ParamSet* set = &opt.sets[s];
-                if (set->frame < start || set->frame >= start + n)
-                    continue;
-                snprintf(propertyUri, sizeof propertyUri, "%.*s:%s", (int) baseLength,
-                         lilv_node_as_uri(lilv_plugin_get_uri(h.plugin)), set->id);
-                LV2_Atom_Forge_Frame objFrame;
-                lv2_atom_forge_frame_time(&forge, set->frame - start);
-                lv2_atom_forge_object(&forge, &objFrame, 0, h.patchSet);
-                lv2_atom_forge_key(&forge, h.patchProperty);
-                lv2_atom_forge_urid(&forge, map_uri(&h.urids, propertyUri));
-                lv2_atom_forge_key(&forge, h.patchValue);
-                lv2_atom_forge_float(&forge, set->value);
-                lv2_atom_forge_pop(&forge, &objFrame);
-            }
             lv2_atom_forge_pop(&forge, &seqFrame);
-        }
-        if (atomOut != NULL)
-        {
-            atomOut->atom.type = h.atomChunk;
-            atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
         }
         /* A restore on the running instance, between two runs, as a host applies a preset. */
         if (state != NULL && opt.loadStateFrame > 0 && opt.loadStateFrame >= start && opt.loadStateFrame < start + n)
-            lilv_state_restore(state, h.instance, NULL, NULL, 0, features);
+            lilv_state_restore(state, h.instance, set_port_value, &h, 0, features);
 
         lilv_instance_run(h.instance, (uint32_t) n);
-        if (atomOut != NULL && atomOut->atom.type == h.atomSequence)
-            read_reports(&h, atomOut);
 
         for (int c = 0; c < numAudioOut; ++c)
             for (long i = 0; i < n; ++i)
@@ -1169,33 +1138,6 @@ int main(int argc, char** argv)
             }
     }
 
-    /* One empty run picks up the reports of changes made by a restored state, and with
-       --get the answer to a patch:Get for every property (the earlier reports forgotten). */
-    if (atomOut != NULL && opt.printReported)
-    {
-        for (int c = 0; c < numAudioIn; ++c)
-            if (audioIn[c] != NULL)
-                memset(audioIn[c], 0, sizeof(float));
-        lv2_atom_forge_set_buffer(&forge, (uint8_t*) atomIn, ATOM_CAPACITY);
-        LV2_Atom_Forge_Frame seqFrame;
-        lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
-        if (opt.askValues)
-        {
-            for (uint32_t i = 0; i < h.numProperties; ++i)
-                h.reported[i] = NAN;
-            LV2_Atom_Forge_Frame objFrame;
-            lv2_atom_forge_frame_time(&forge, 0);
-            lv2_atom_forge_object(&forge, &objFrame, 0, map_uri(&h.urids, LV2_PATCH__Get));
-            lv2_atom_forge_pop(&forge, &objFrame);
-        }
-        lv2_atom_forge_pop(&forge, &seqFrame);
-        atomOut->atom.type = h.atomChunk;
-        atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
-        lilv_instance_run(h.instance, 0);
-        if (atomOut->atom.type == h.atomSequence)
-            read_reports(&h, atomOut);
-    }
-
     lilv_instance_deactivate(h.instance);
     if (! write_wav(opt.outputPath, out, in.frames, outChannels, in.rate))
         return 1;
@@ -1203,7 +1145,8 @@ int main(int argc, char** argv)
     if (opt.saveState != NULL || opt.saveStateDir != NULL)
     {
         LilvState* state =
-            lilv_state_new_from_instance(h.plugin, h.instance, &h.map, NULL, NULL, NULL, NULL, NULL, NULL, 0, features);
+            lilv_state_new_from_instance(h.plugin, h.instance, &h.map, NULL, NULL, NULL, NULL, get_port_value,
+                                         &h, 0, features);
         if (state == NULL)
         {
             fprintf(stderr, "emra-render: the plug-in gave no state\n");
@@ -1231,9 +1174,8 @@ int main(int argc, char** argv)
         return 1;
     if (opt.printReported)
     {
-        uint32_t i = 0;
-        LILV_FOREACH (nodes, it, h.properties)
-            printf("%s=%.9g\n", property_id(&h, lilv_nodes_get(h.properties, it)), h.reported[i++]);
+        for (uint32_t i = 0; i < h.numParameters; ++i)
+            printf("%s=%.9g\n", parameter_id(&h, i), controls[lilv_port_get_index(h.plugin, h.parameters[i])]);
     }
 
     const double rms = in.frames > 0 ? sqrt(sumSquares / ((double) in.frames * outChannels)) : 0.0;
@@ -1242,7 +1184,7 @@ int main(int argc, char** argv)
 
     lilv_state_free(state);
     lilv_instance_free(h.instance);
-    lilv_nodes_free(h.properties);
+    free(h.parameters);
     lilv_node_free(uri);
     lilv_world_free(h.world);
     return nanCount == 0 ? 0 : 3;

@@ -43,3 +43,19 @@ expect_preset_values() {
     { d = $2 - $3; if (d < 0) d = -d; m = ($2 < 0 ? -$2 : $2); if (d > 1e-6 * (m > 1 ? m : 1)) { print "preset " id ": " $0; bad = 1 } n++ }
     END { exit bad || n != 38 }' || fail "preset $1 gives other values than the preset box"
 }
+
+# The XML text of the plug-in state in the state file $1 (emra-render -s): the state text
+# decoded (the byte count, a '.', six bits a character, least significant first, in JUCE's
+# alphabet), less the blob's 8-byte header.
+state_xml() {
+  sed -n 's/.*StateString> "\([0-9]*\)\.\([^"]*\)".*/\1 \2/p' "$1" | head -1 | awk '
+    BEGIN { a = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+            for (i = 0; i < 256; i++) chr[i] = sprintf("%c", i) }
+    { n = $1; bits = 0; acc = 0; nbits = 0; out = ""; count = 0
+      for (i = 1; i <= length($2) && count < n; i++) {
+        v = index(a, substr($2, i, 1)) - 1
+        acc += v * 2 ^ nbits; nbits += 6
+        while (nbits >= 8 && count < n) { b = acc % 256; acc = int(acc / 256); nbits -= 8; count++
+                                          if (count > 8 && b > 0) out = out chr[b] } }
+      print out }'
+}

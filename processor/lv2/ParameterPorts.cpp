@@ -1,0 +1,64 @@
+#include "ParameterPorts.h"
+
+#include <cmath>
+#include <limits>
+
+namespace emra::lv2
+{
+ParameterPorts::ParameterPorts(juce::AudioProcessorValueTreeState& state)
+{
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        const auto& spec = soldra::parameterTable[i];
+        auto& target = targets[i];
+        target.parameter = state.getParameter(spec.id);
+        target.value = state.getRawParameterValue(spec.id);
+        target.minimum = spec.minimum;
+        target.maximum = spec.maximum;
+        target.stepped =
+            spec.kind == soldra::ParamKind::choice || spec.kind == soldra::ParamKind::toggle || spec.interval >= 1.0f;
+        jassert(target.parameter != nullptr && target.value != nullptr);
+        // Nothing seen yet: the first run takes what the host put on each port.
+        lastSeen[i].store(std::numeric_limits<float>::quiet_NaN());
+        fromHost[i].store(std::numeric_limits<float>::quiet_NaN());
+    }
+}
+
+void ParameterPorts::keepRestoredValues() noexcept
+{
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        if (const float* port = ports[i].load())
+            lastSeen[i].store(*port, std::memory_order_relaxed);
+        else
+            adoptFirst[i].store(true, std::memory_order_relaxed);
+    }
+}
+
+void ParameterPorts::applyHostChanges() noexcept
+{
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        const float* port = ports[i].load(std::memory_order_relaxed);
+        if (port == nullptr)
+            continue;
+        const float seen = *port;
+        if (seen == lastSeen[i].load(std::memory_order_relaxed))
+            continue;
+        lastSeen[i].store(seen, std::memory_order_relaxed);
+        if (adoptFirst[i].exchange(false, std::memory_order_relaxed) || ! std::isfinite(seen))
+            continue;
+
+        auto& target = targets[i];
+        float value = juce::jlimit(target.minimum, target.maximum, seen);
+        if (target.stepped)
+            value = std::round(value);
+        // As the framework's wrappers apply host automation: the parameter's value, then its
+        // listeners (the parameter state, which updates the value the engine reads).
+        const float normalised = target.parameter->convertTo0to1(value);
+        target.parameter->setValue(normalised);
+        target.parameter->sendValueChangedMessageToListeners(normalised);
+        fromHost[i].store(target.value->load());
+    }
+}
+} // namespace emra::lv2

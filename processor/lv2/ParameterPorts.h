@@ -1,0 +1,54 @@
+#pragma once
+// The parameters' control ports, on the audio thread: a value the host changed on a port
+// reaches its parameter the way host automation does, and the engine glides to it as usual.
+// A port is compared with the value last seen on it, never with the parameter, so a
+// parameter the editor or a state restore changed keeps its value until the host itself
+// moves the port.
+
+#include "engine/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace emra::lv2
+{
+class ParameterPorts
+{
+public:
+    explicit ParameterPorts(juce::AudioProcessorValueTreeState& state);
+
+    void connect(int hostIndex, const float* data) noexcept { ports[(size_t) hostIndex].store(data); }
+
+    // Once per run(): applies every port whose value differs from the one last seen on it,
+    // clamped to the parameter's range and rounded for a stepped one; a non-finite value is
+    // ignored. Allocates nothing.
+    void applyHostChanges() noexcept;
+
+    // After a state restore: the values the ports hold now count as seen, so the host's
+    // older port values do not undo the restore, while a port the host moves afterwards
+    // still applies. A port not connected yet takes its first value as seen.
+    void keepRestoredValues() noexcept;
+
+    // The parameter value the last host change left (NaN before any): the UI tells the
+    // host only about values that differ, so what the host set is not echoed back.
+    float valueFromHost(int hostIndex) const noexcept { return fromHost[(size_t) hostIndex].load(); }
+
+private:
+    struct Target
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::atomic<float>* value = nullptr; // the real value the engine reads
+        float minimum = 0.0f, maximum = 1.0f;
+        bool stepped = false;
+    };
+
+    std::array<Target, soldra::numParameters> targets;
+    // Atomics, as a host may restore a state on another thread between two runs.
+    std::array<std::atomic<const float*>, soldra::numParameters> ports {};
+    std::array<std::atomic<float>, soldra::numParameters> lastSeen;
+    std::array<std::atomic<bool>, soldra::numParameters> adoptFirst {};
+    std::array<std::atomic<float>, soldra::numParameters> fromHost;
+};
+} // namespace emra::lv2
