@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Ardour 7, headless (ardour7-lua on its dummy audio backend), offers the factory presets
+# Ardour, headless (the installed ardourN-lua on its dummy audio backend), offers the factory presets
 # of the LV2 bundle by name and applies them: a session saved after choosing one holds,
 # restored in a fresh instance, the values the editor's preset box gives.
 source "$(dirname "$0")/lib/common.bash"
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
+source "$(dirname "$0")/lib/tools.bash"
+find_ardour
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work"
@@ -26,7 +27,7 @@ close_session()
 quit()
 LUA
   rm -rf "$work/session"
-  SESSION="$work/session" LABEL="$label" timeout 300 ardour7-lua "$work/choose.lua" >"$work/ardour.log" 2>&1 \
+  SESSION="$work/session" LABEL="$label" timeout 300 "$ardour_lua" "$work/choose.lua" >"$work/ardour.log" 2>&1 \
     || fail "Ardour could not apply \"$label\": $(grep -v '^\[INFO\]' "$work/ardour.log" | tail -3)"
   grep -qx "preset $URI:preset$(printf %03d "$id")" "$work/ardour.log" || fail "\"$label\" is another preset in Ardour"
   # Ardour keeps the plug-in's state beside the session, as an LV2 state folder.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The VST3 build in a real VST3 host: Ardour 7, headless (ardour7-lua on its dummy audio
+# The VST3 build in a real VST3 host: Ardour, headless (the installed ardourN-lua on its dummy audio
 # backend), finds EMRA.vst3 with its side-chain as an auxiliary input, puts it on a track
 # with its 38 parameters (and the host's bypass), and a session saved with every parameter
 # off its default restores all of them in a fresh instance in a second Ardour process,
@@ -7,8 +7,10 @@
 source "$(dirname "$0")/lib/common.bash"
 : "${EMRA_VST3:?EMRA_VST3 must name the built EMRA.vst3 bundle}"
 vst3=$(cd "$EMRA_VST3" && pwd)
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
-scanner=$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null) || fail "Ardour's VST3 scanner is missing"
+source "$(dirname "$0")/lib/tools.bash"
+find_ardour
+scanner=$ardour_lib/ardour-vst3-scanner
+[ -x "$scanner" ] || fail "Ardour's VST3 scanner $scanner is missing (Debian package ardour)"
 
 # A scratch home whose ~/.vst3 holds the built bundle, where Ardour looks for VST3 plug-ins.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
@@ -19,8 +21,8 @@ ln -s "$vst3" "$HOME/.vst3/EMRA.vst3"
 # Ardour loads VST3 plug-ins it has scanned: its scanner loads the module and indexes it.
 LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" --force "$HOME/.vst3/EMRA.vst3" >"$work/scan.log" 2>&1 \
   || fail "Ardour's scanner cannot load EMRA.vst3: $(cat "$work/scan.log")"
-index=$(ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i 2>/dev/null | head -1)
-[ -n "$index" ] || fail "Ardour's scanner wrote no index: $(cat "$work/scan.log")"
+index=$(find "$XDG_CACHE_HOME/$ardour_name/vst" -name '*.v3i' 2>/dev/null | head -1 || true)
+[ -n "$index" ] || fail "Ardour's scanner wrote no index in $XDG_CACHE_HOME/$ardour_name/vst: $(cat "$work/scan.log")"
 grep -q 'name="EMRA" vendor="zumbrelix"' "$index" || fail "Ardour indexes another name or vendor: $(cat "$index")"
 grep -q 'n_inputs="2" n_outputs="2" n_aux_inputs="1"' "$index" || fail "expected stereo in and out and one auxiliary input: $(cat "$index")"
 pass "Ardour's VST3 scanner loads EMRA.vst3: stereo in and out, one auxiliary input"
@@ -65,7 +67,7 @@ chunk_params() {
     | grep -ao '<PARAM id="[^"]*" value="[^"]*"' | sed 's/<PARAM id="\([^"]*\)" value="\([^"]*\)"/\1=\2/' | sort
 }
 
-SESSION="$work/session" timeout 300 ardour7-lua "$work/save.lua" >"$work/save.log" 2>&1 || fail "Ardour could not save a session: $(tail -5 "$work/save.log")"
+SESSION="$work/session" timeout 300 "$ardour_lua" "$work/save.lua" >"$work/save.log" 2>&1 || fail "Ardour could not save a session: $(tail -5 "$work/save.log")"
 [ "$(grep -c '^parameter' "$work/save.log")" -eq 39 ] || fail "expected 38 parameters and the bypass: $(grep '^parameter' "$work/save.log" | tr '\n' ' ')"
 grep -qx 'parameter Bypass' "$work/save.log" || fail "no host bypass parameter"
 [ "$(grep '^input' "$work/save.log" | paste -sd,)" = "input Input false,input Input false,input CV In true" ] \
@@ -82,7 +84,7 @@ pass "Ardour runs EMRA.vst3 with its side-chain \"CV In\" and saves a session wi
 # Only the plug-in's state restores the parameters: the values Ardour keeps itself go.
 sed -i '/<vst3 /,/<\/vst3>/{/<Port id=/d}; /<Controllable name=.* parameter="[0-9]*"/d' "$work/session/emra.ardour"
 grep -q '<chunk>' "$work/session/emra.ardour" || fail "no plug-in state left in the session"
-SESSION="$work/session" timeout 300 ardour7-lua "$work/reload.lua" >"$work/reload.log" 2>&1 || fail "Ardour could not reload the session: $(tail -5 "$work/reload.log")"
+SESSION="$work/session" timeout 300 "$ardour_lua" "$work/reload.lua" >"$work/reload.log" 2>&1 || fail "Ardour could not reload the session: $(tail -5 "$work/reload.log")"
 chunk_params "$work/session/emra.ardour" >"$work/restored.txt"
 diff "$work/saved.txt" "$work/restored.txt" || fail "a fresh instance restored other parameter values"
 pass "a fresh instance in a second Ardour restores all 38 parameters from the session"

@@ -1,0 +1,49 @@
+# The host tools a real-host test needs, found by what they are, and a message naming the
+# Debian package that provides a missing one on the running release.
+#
+#   require_tools TOOL...   ends the test (exit 1) at the first TOOL not on PATH
+#   find_ardour             the Ardour installed (7, 8, ...; the newest when several are):
+#                           sets ardour_lua (its Lua tool, ardourN-lua), ardour_lib (its
+#                           library folder, /usr/lib/ardourN, the VST3 scanner in it) and
+#                           ardour_name (ardourN: its folders under ~/.config and ~/.cache)
+
+tools_release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
+case "$tools_release" in "" | *[!0-9]*) tools_release=99 ;; esac
+
+# The Debian package with TOOL on this release (as scripts/install-deps.sh installs it).
+tool_package() {
+  case "$1" in
+    jack_lsp | jack_connect | jack_disconnect) [ "$tools_release" -ge 13 ] && echo jack-example-tools || echo jackd2 ;;
+    jackd) echo jackd2 ;;
+    jalv | jalv.*) echo jalv ;;
+    Xvfb) echo xvfb ;;
+    xwininfo | xprop | xdpyinfo) echo x11-utils ;;
+    import | convert | compare | identify) echo imagemagick ;;
+    lv2info | lv2ls | lv2apply) echo lilv-utils ;;
+    lv2_validate) echo lv2-dev ;;
+    ardour* | "Ardour"*) echo ardour ;;
+    *) echo "$1" ;;
+  esac
+}
+
+tools_missing() {
+  echo "FAIL: $1 is missing (Debian $tools_release package $(tool_package "$1"); scripts/install-deps.sh installs it)" >&2
+  exit 1
+}
+
+require_tools() {
+  local tool
+  for tool in "$@"; do command -v "$tool" >/dev/null || tools_missing "$tool"; done
+}
+
+ardour_lua="" ardour_lib="" ardour_name=""
+find_ardour() {
+  ardour_lua=$(compgen -c | grep -E '^ardour[0-9]+-lua$' | sort -uV | tail -n1 || true)
+  [ -n "$ardour_lua" ] || tools_missing "Ardour's Lua tool (ardourN-lua)"
+  ardour_name=${ardour_lua%-lua}
+  ardour_lib=/usr/lib/$ardour_name
+  [ -d "$ardour_lib" ] || {
+    echo "FAIL: $ardour_lua is installed but its library folder $ardour_lib is not (Debian package ardour)" >&2
+    exit 1
+  }
+}
