@@ -37,7 +37,9 @@ case "$release" in
   trixie) number=13 ;;
   *) echo "fresh-debian-check: give the release, bookworm or trixie (see --help)" >&2; exit 2 ;;
 esac
-[ -n "$scratch" ] || scratch="$repo/build-fresh-$release$([ "$as_user" = 1 ] && echo -user)"
+suffix=""
+[ "$as_user" = 0 ] || suffix=-user
+[ -n "$scratch" ] || scratch="$repo/build-fresh-$release$suffix"
 source "$repo/scripts/lib/env.bash"
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo "$0" ${cpus:+-j "$cpus"} $([ "$keep" = 1 ] && echo --keep) $([ "$as_user" = 1 ] && echo --user) \
