@@ -61,7 +61,7 @@ EMRA_URI=$(awk '/^<.*>$/ { subject = $0 } /^\ta lv2:Plugin/ { gsub(/[<>]/, "", s
   "$LV2_PATH/EMRA.lv2/manifest.ttl")
 export EMRA_URI
 EMRA_STEP=create EMRA_SESSION="$work/session" EMRA_SET="" EMRA_TRACK_LUA="$root/tests/host/lua/emra_track.lua" \
-  timeout 120 "$ardour_lua" "$root/tests/host/lua/ardour_session.lua" >"$work/create.log" 2>&1 \
+  ardour_lua_run 120 "$work/create.log" "$root/tests/host/lua/ardour_session.lua" \
   || { cat "$work/create.log" >&2; fail "the session could not be created"; }
 
 exec 3<>"$work/display"

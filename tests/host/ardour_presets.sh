@@ -27,7 +27,7 @@ close_session()
 quit()
 LUA
   rm -rf "$work/session"
-  SESSION="$work/session" LABEL="$label" timeout 300 "$ardour_lua" "$work/choose.lua" >"$work/ardour.log" 2>&1 \
+  SESSION="$work/session" LABEL="$label" ardour_lua_run 300 "$work/ardour.log" "$work/choose.lua" \
     || fail "Ardour could not apply \"$label\": $(grep -v '^\[INFO\]' "$work/ardour.log" | tail -3)"
   grep -qx "preset $URI:preset$(printf %03d "$id")" "$work/ardour.log" || fail "\"$label\" is another preset in Ardour"
   # Ardour keeps the plug-in's state beside the session, as an LV2 state folder.

@@ -15,8 +15,8 @@ export EMRA_SESSION="$work/session" EMRA_SET="output=0.45 effectMode=2 feedback=
 lua="$(dirname "$0")/lua/ardour_session.lua"
 
 ardour() { # STEP
-  EMRA_STEP=$1 EMRA_TRACK_LUA="$(dirname "$lua")/emra_track.lua" timeout 120 "$ardour_lua" "$lua" >"$work/$1.txt" 2>"$work/$1.err" \
-    || { cat "$work/$1.err" >&2; fail "$ardour_lua $1 failed"; }
+  EMRA_STEP=$1 EMRA_TRACK_LUA="$(dirname "$lua")/emra_track.lua" ardour_lua_run 120 "$work/$1.txt" "$lua" \
+    || { cat "$work/$1.txt" >&2; fail "$ardour_lua $1 failed"; }
   grep '^control ' "$work/$1.txt" | cut -d' ' -f2- >>"$work/controls.txt"
 }
 # The newest state Ardour saved for the plug-in (a new folder only when the state changed).

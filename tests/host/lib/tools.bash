@@ -47,3 +47,29 @@ find_ardour() {
     exit 1
   }
 }
+
+# ardour_lua_run SECONDS LOG SCRIPT: runs the Lua SCRIPT in the installed Ardour's Lua tool
+# (at most SECONDS), its whole output in LOG, line by line so none is lost if it aborts.
+#
+# Ardour 8's Lua tool ends, after the script and Ardour's own clean-up, by cancelling every
+# thread Ardour started (pthread_cancel_all in luasession's main; Ardour 7 did not register
+# these threads for it). One of them, the "MIDNAMLoader" that parses the ~450 MIDI patch files
+# Ardour ships, catches every exception while it parses a file (catch (...) in
+# MidiPatchManager::load_midi_name_document) and so swallows the cancellation's forced unwind
+# when it is still busy then: the C++ runtime aborts the finished process with "FATAL: exception
+# not rethrown". That abort, and only that one after the script ran to its end (a line printed
+# after it), is Ardour's and is reported as such; the test then checks what the script made.
+ardour_lua_run() {
+  local seconds=$1 log=$2 script status=0 marker="emra: the script ran to its end"
+  script=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+  local wrapper="$log.lua"
+  printf 'dofile("%s")\nprint("%s")\n' "$script" "$marker" >"$wrapper"
+  timeout "$seconds" stdbuf -oL -eL "$ardour_lua" "$wrapper" >"$log" 2>&1 || status=$?
+  rm -f "$wrapper"
+  if [ "$status" -eq 134 ] && grep -qx "$marker" "$log" && grep -q '^FATAL: exception not rethrown' "$log"; then
+    echo "info: $ardour_lua aborted at exit after the script ended (\"FATAL: exception not rethrown\": Ardour's" \
+      "MIDNAMLoader thread cancelled inside its catch (...)); not a fault of the plug-in" >&2
+    return 0
+  fi
+  return "$status"
+}
