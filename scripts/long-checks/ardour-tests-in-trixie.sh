@@ -7,15 +7,16 @@
 # the build where it was made; /proc, /sys, /dev and a private /dev/shm are mounted for the
 # run only, and a private Xvfb gives the tests their screen.
 #
-# usage: scripts/long-checks/ardour-tests-in-trixie.sh [-R REGEX] [-j N] [--fresh | --remove] [BUILD]
+# usage: scripts/long-checks/ardour-tests-in-trixie.sh [-R REGEX] [-j N] [--fresh | --remove] [BUILD] [-- CTEST-ARG...]
 #   -R REGEX   the tests to run, as ctest -R takes it (default ^host\.ardour)
 #   -j N       run N tests at once (default 1)
 #   --fresh    make the trixie system anew first; --remove only removes it
 #   BUILD      the build folder (default build/), configured and built on this machine
+#   CTEST-ARG  further ctest options, e.g. --repeat until-fail:20
 # Needs root (uses sudo otherwise) and the network for the first run.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-regex='^host\.ardour' jobs=1 fresh=0 remove=0 build="$repo/build"
+regex='^host\.ardour' jobs=1 fresh=0 remove=0 build="$repo/build" ctest_args=()
 args=("$@")
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -24,6 +25,7 @@ while [ $# -gt 0 ]; do
     -j) jobs=${2:?-j needs a number}; shift 2 ;;
     --fresh) fresh=1; shift ;;
     --remove) remove=1; shift ;;
+    --) shift; ctest_args=("$@"); break ;;
     -*) echo "ardour-tests-in-trixie: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) build=$1; shift ;;
   esac
@@ -68,6 +70,7 @@ inside=$(cat <<'EOF'
 set -euo pipefail
 source "$1/scripts/lib/fresh-root.bash"
 repo=$1 root=$2 build=$3 regex=$4 jobs=$5
+shift 5
 fresh_root_enter "$root"
 mkdir -p "$root$repo"
 mount --bind "$repo" "$root$repo"
@@ -77,9 +80,9 @@ missing=$(env -i /usr/sbin/chroot "$root" /bin/bash -c \
   "ldd $build/EMRA_artefacts/Release/LV2/EMRA.lv2/*.so $build/tools/lv2render/emra-render | grep 'not found' || true")
 [ -z "$missing" ] || { echo "ardour-tests-in-trixie: FAILED: libraries missing in the trixie system:" "$missing" >&2; exit 1; }
 env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin /usr/sbin/chroot "$root" /bin/bash -c \
-  "source $repo/scripts/lib/xvfb.bash && ctest --test-dir $build -R '$regex' --parallel $jobs --output-on-failure --timeout 900"
+  "source $repo/scripts/lib/xvfb.bash && ctest --test-dir $build -R '$regex' --parallel $jobs --output-on-failure --timeout 900 $*"
 EOF
 )
-unshare --mount --propagation private bash -c "$inside" inside "$repo" "$root" "$build" "$regex" "$jobs" \
+unshare --mount --propagation private bash -c "$inside" inside "$repo" "$root" "$build" "$regex" "$jobs" "${ctest_args[@]}" \
   || die "the tests failed in Debian 13 (the trixie system stays in $root)"
 say "PASSED: ctest -R '$regex' with Debian 13's Ardour"
