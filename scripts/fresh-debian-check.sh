@@ -135,7 +135,7 @@ downloaded() { in_root "find /var/cache/apt/archives -name '*.deb' -printf '%s\n
 
 as_them "git clone -q ~/emra.bundle ~/emra 2>/dev/null && rm ~/emra.bundle && git -C ~/emra rev-parse HEAD" \
   | grep -qx "$head" || { echo "fresh-debian-check: FAILED: the clone is not at $head" >&2; exit 1; }
-system_before=$(megabytes)
+system_before=$(megabytes) downloaded_before=$(downloaded)
 for step in setup test; do
   # A booted Debian has the X socket folder (systemd-tmpfiles makes it); a bare chroot not.
   [ "$step" != test ] || { install -d -m 1777 "$root/tmp/.X11-unix" && leftovers >"$scratch/before-test.txt"; }
@@ -145,7 +145,7 @@ for step in setup test; do
     || { tail -40 "$scratch/$step.log" >&2; echo "fresh-debian-check: FAILED: scripts/$step.sh" >&2; exit 1; }
   echo "fresh-debian-check: scripts/$step.sh passed in $(((SECONDS - start) / 60)) min"
   if [ "$step" = setup ]; then
-    echo "fresh-debian-check: the set-up downloaded $(downloaded) MB of packages and installed" \
+    echo "fresh-debian-check: the set-up downloaded $(($(downloaded) - downloaded_before)) MB of packages and installed" \
          "$(($(megabytes) - system_before)) MB; its last lines:"
     tail -n 3 "$scratch/setup.log" | sed 's/^/  | /'
     found=$(login 'command -v emra-render') \
