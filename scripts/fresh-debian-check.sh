@@ -46,16 +46,12 @@ if [ "$(id -u)" -ne 0 ]; then
     "$release" "$scratch"
 fi
 source "$repo/scripts/lib/debian-mirror.bash"
+source "$repo/scripts/lib/fresh-root.bash"
 who=root
 [ "$as_user" = 0 ] || who="a user with sudo"
 say() { echo "fresh-debian-check: $*"; }
 die() { say "FAILED: $*" >&2; exit 1; }
 
-command -v debootstrap >/dev/null || {
-  apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null
-} || die "cannot install debootstrap"
-[ -e "/usr/share/debootstrap/scripts/$release" ] || die "this debootstrap does not know $release; a newer debootstrap package does"
-mirror=$(debian_mirror_http) || die "the apt sources name no network Debian archive to bootstrap from"
 head=$(git -C "$repo" rev-parse HEAD)
 [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ] \
   || say "note: uncommitted changes are not part of the check; it runs the committed HEAD $head"
@@ -70,24 +66,8 @@ git -C "$repo" bundle create "$scratch/emra.bundle" HEAD 2>/dev/null
 
 say "bootstrapping Debian $number ($release, minbase) into $root"
 start=$SECONDS
-debootstrap --variant=minbase --include=git,ca-certificates,sudo "$release" "$root" "$mirror" \
-  >"$scratch/debootstrap.log" 2>&1 || { tail -20 "$scratch/debootstrap.log" >&2; die "debootstrap"; }
+fresh_root_bootstrap "$release" "$root" "$scratch/debootstrap.log" || die "bootstrap"
 say "bootstrapped in $((SECONDS - start)) s, $(du -sh "$root" | cut -f1)"
-
-# apt as on Debian's cloud images: a deb822 source whose URI is a mirror list.
-mkdir -p "$root/etc/apt/mirrors"
-echo "$mirror" >"$root/etc/apt/mirrors/debian.list"
-rm -f "$root/etc/apt/sources.list"
-cat >"$root/etc/apt/sources.list.d/debian.sources" <<EOF
-Types: deb
-URIs: mirror+file:///etc/apt/mirrors/debian.list
-Suites: $release $release-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-# A booted system knows its own name (sudo asks for it).
-printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
 
 if [ "$as_user" = 1 ]; then
   home=/home/user
@@ -108,14 +88,12 @@ fi
 
 # Inside the fresh system, in a mount namespace of its own: /proc, /sys, the host's /dev
 # and a private /dev/shm (so JACK's files are seen there and nowhere else) are mounted
-# for the run and gone with it.
+# for the run and gone with it (lib/fresh-root.bash).
 inside=$(cat <<'EOF'
 set -euo pipefail
 root=$1; head=$2; scratch=$3; cpus=$4; as_user=$5; home=$6
-mount -t proc proc "$root/proc"
-mount -t sysfs -o ro sysfs "$root/sys"
-mount --rbind /dev "$root/dev"
-mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+source "$7/scripts/lib/fresh-root.bash"
+fresh_root_enter "$root"
 trap 'umount -R "$root/dev" "$root/sys" "$root/proc" 2>/dev/null || true' EXIT
 pin=()
 [ -z "$cpus" ] || pin=(taskset -c "0-$((cpus - 1))")
@@ -179,7 +157,7 @@ echo "fresh-debian-check: disk: system with dependencies $(du -shx --exclude="$h
 exit $status
 EOF
 )
-unshare --mount --propagation private bash -c "$inside" inside "$root" "$head" "$scratch" "$cpus" "$as_user" "$home" \
+unshare --mount --propagation private bash -c "$inside" inside "$root" "$head" "$scratch" "$cpus" "$as_user" "$home" "$repo" \
   || die "see the logs in $scratch"
 say "PASSED: setup.sh and test.sh on a fresh Debian $number ($release) as $who (commit ${head:0:12}); nothing left behind"
 if [ "$keep" = 0 ]; then rm -rf "$root"; fi

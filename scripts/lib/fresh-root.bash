@@ -9,8 +9,14 @@
 #                  /proc, /sys, the host's /dev and a private /dev/shm inside ROOT, gone
 #                  with the namespace
 
+# Never the machine's own root: every path below is inside ROOT.
+fresh_root_check() {
+  case "$1" in "" | / | //*) echo "fresh-root: no system folder given" >&2; return 1 ;; esac
+}
+
 fresh_root_bootstrap() {
   local release=$1 root=$2 log=$3 mirror
+  fresh_root_check "$root" || return 1
   command -v debootstrap >/dev/null || {
     apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null
   } || { echo "cannot install debootstrap" >&2; return 1; }
@@ -35,6 +41,7 @@ SOURCES
 
 fresh_root_enter() {
   local root=$1
+  fresh_root_check "$root" || return 1
   mount -t proc proc "$root/proc"
   mount -t sysfs -o ro sysfs "$root/sys"
   mount --rbind /dev "$root/dev"
