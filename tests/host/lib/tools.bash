@@ -7,8 +7,8 @@
 #                           library folder, /usr/lib/ardourN, the VST3 scanner in it) and
 #                           ardour_name (ardourN: its folders under ~/.config and ~/.cache)
 
-tools_release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
-case "$tools_release" in "" | *[!0-9]*) tools_release=99 ;; esac
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/debian-release.bash"
+tools_release=$(debian_release_major)
 
 # The Debian package with TOOL on this release (as scripts/install-deps.sh installs it).
 tool_package() {
@@ -27,7 +27,9 @@ tool_package() {
 }
 
 tools_missing() {
-  echo "FAIL: $1 is missing (Debian $tools_release package $(tool_package "$1"); scripts/install-deps.sh installs it)" >&2
+  local release="Debian $tools_release"
+  [ "$tools_release" != 99 ] || release="Debian testing"
+  echo "FAIL: $1 is missing ($release package $(tool_package "$1"); scripts/install-deps.sh installs it)" >&2
   exit 1
 }
 
