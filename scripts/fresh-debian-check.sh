@@ -133,9 +133,11 @@ for step in setup test; do
   fi
 done
 leftovers >"$scratch/after-test.txt"
-# In the clone, only the (ignored) build folder may have appeared.
-in_root "git -C $home/emra status --porcelain --ignored | grep -vx '!! build/'" | sed "s|^|> $home/emra: |" \
-  >>"$scratch/after-test.txt" || true
+# In the clone, only the (ignored) build folder may have appeared (asked as its owner: git
+# refuses a repository another user owns).
+as_them "git -C ~/emra status --porcelain --ignored" >"$scratch/clone-status.txt" \
+  || { echo "fresh-debian-check: FAILED: git cannot read the clone's status" >&2; exit 1; }
+grep -vx '!! build/' "$scratch/clone-status.txt" | sed "s|^|> $home/emra: |" >>"$scratch/after-test.txt" || true
 running=()
 for p in /proc/[0-9]*; do
   [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && running+=("${p#/proc/}")
