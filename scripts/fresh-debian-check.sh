@@ -8,9 +8,9 @@
 # with sudo in a login shell of its own (runuser -l). After the set-up, a new login must
 # find emra-render. Last it checks that the test run left nothing behind outside the
 # clone's build folder (/tmp, /var/tmp, /dev/shm, the home folder) and no process running,
-# and prints what the set-up downloaded and installed. A long check run by hand (15 to 25
-# minutes on 6 processors, 3 GB in the scratch folder, 300 to 400 MB downloaded), not part
-# of the suite.
+# and prints what the set-up downloaded and installed. A long check run by hand, not part
+# of the suite: 15 to 20 minutes a release on 5 processors; 2.4 GB (Debian 12) or 2.9 GB
+# (Debian 13) in the scratch folder; 275 MB (plus 7 MB of JUCE) or 400 MB downloaded.
 #
 # usage: scripts/fresh-debian-check.sh [-j N] [--user] [--keep] RELEASE [SCRATCH]
 #   RELEASE  bookworm (Debian 12) or trixie (Debian 13)
