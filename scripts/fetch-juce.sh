@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# Fetches the JUCE 8 module sources that Debian trixie packages (juce-modules-source
-# and juce-modules-source-data) into a build-local folder, without installing them
-# system-wide. The trixie suite is reached on the mirror this machine's apt already
-# uses (EMRA_DEBIAN_MIRROR=URI names another); only a temporary apt configuration is
-# written, under the destination folder. CMake runs it when it finds no JUCE 8.
+# Fetches the JUCE module sources that Debian trixie packages (juce-modules-source and
+# juce-modules-source-data) into a build-local folder, without installing them
+# system-wide, and checks that they are JUCE VERSION (the version cmake/Juce8.cmake pins;
+# any Debian revision of it). The trixie suite is reached on the mirror this machine's apt
+# already uses (EMRA_DEBIAN_MIRROR=URI names another); only a temporary apt configuration
+# is written, under the destination folder. CMake runs it when the system has no JUCE of
+# that version (Debian 12).
 #
-# usage: scripts/fetch-juce.sh DEST   -> DEST/usr/share/juce/modules, DEST/usr/lib/.../cmake/juce
+# usage: scripts/fetch-juce.sh DEST VERSION
+#        -> DEST/usr/share/juce/modules, DEST/usr/lib/<arch>/cmake/JUCE-VERSION
 set -euo pipefail
 
 case "${1:-}" in
   -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-  "" | -*) echo "usage: scripts/fetch-juce.sh DEST (see --help)" >&2; exit 2 ;;
+  "" | -*) echo "usage: scripts/fetch-juce.sh DEST VERSION (see --help)" >&2; exit 2 ;;
 esac
+[ $# -eq 2 ] || { echo "usage: scripts/fetch-juce.sh DEST VERSION (see --help)" >&2; exit 2; }
 source "$(dirname "$0")/lib/debian-mirror.bash"
-dest=$1
+dest=$1 want=$2
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
-stamp="$dest/.juce8-ok"
-[ -f "$stamp" ] && exit 0
+# The stamp names the upstream version fetched; a folder holding another one is fetched anew.
+stamp="$dest/.juce-fetched"
+[ "$(cat "$stamp" 2>/dev/null)" = "$want" ] && exit 0
+# Only what an earlier fetch unpacked is ever removed (a stamp says so); any other usr/ stays.
+if [ -f "$stamp" ] || [ -f "$dest/.juce8-ok" ]; then
+  rm -rf "$dest/usr" "$dest/.juce8-ok" "$stamp"
+elif [ -e "$dest/usr" ]; then
+  echo "fetch-juce: $dest/usr exists and was not fetched here; give an empty folder" >&2
+  exit 1
+fi
 
 # apt reaches the trixie suite on the archive it already uses for this release: any
 # http(s) URI and path, or a mirror list (mirror+file:, mirror:), which apt resolves itself.
@@ -29,8 +41,8 @@ fetch-juce: $1
   - add a network Debian mirror to the apt sources, e.g. this line in /etc/apt/sources.list:
         deb http://<a Debian mirror>/debian $(debian_mirror_codename) main
   - or name one for this build only: EMRA_DEBIAN_MIRROR=http://<a Debian mirror>/debian
-  - or install JUCE 8 from its release and configure with
-        -DJUCE_DIR=\$HOME/juce8/lib/cmake/JUCE-8.x.y   (see the README's "JUCE 8")
+  - or install JUCE $want from its release and configure with
+        -DJUCE_DIR=\$HOME/juce8/lib/cmake/JUCE-$want   (see the README's "JUCE 8")
 EOM
   exit 1
 }
@@ -55,13 +67,15 @@ for pkg in juce-modules-source juce-modules-source-data; do
 done
 
 # apt-get download has already checked each file against the signed index; check the
-# version too, since the build needs JUCE 8.
+# version too: the upstream part of the Debian version (8.0.6 of 1:8.0.6+ds-2) must be VERSION.
 for deb in "$work"/*.deb; do
   ver=$(dpkg-deb -f "$deb" Version)
-  case "$ver" in 8.*) ;; *) echo "fetch-juce: $deb is version $ver, not 8.x" >&2; exit 1 ;; esac
+  upstream=${ver#*:}
+  upstream=${upstream%%[-+~]*}
+  [ "$upstream" = "$want" ] || { echo "fetch-juce: $(basename "$deb") is JUCE $ver, not $want" >&2; rm -rf "$work"; exit 1; }
   dpkg-deb -x "$deb" "$dest"
 done
 [ -d "$dest/usr/share/juce/modules/juce_core" ] || { echo "fetch-juce: modules missing after unpack" >&2; exit 1; }
 rm -rf "$work"
-touch "$stamp"
+echo "$want" >"$stamp"
 echo "fetch-juce: JUCE $ver modules in $dest/usr/share/juce/modules"

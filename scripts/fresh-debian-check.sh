@@ -1,43 +1,57 @@
 #!/usr/bin/env bash
-# The README's two commands on a really fresh Debian 12. Bootstraps a minimal system
-# (debootstrap --variant=minbase bookworm, from the archive this machine's apt uses) into
-# a scratch folder with only git, ca-certificates and sudo added, points its apt at that
-# archive through a mirror list as Debian's cloud images do, clones the committed HEAD of
-# this repository into /root/emra there and runs scripts/setup.sh, then scripts/test.sh,
-# as root with an empty environment (env -i, chroot; no DISPLAY). Last it checks that the
-# test run left nothing behind outside the clone's build folder (/tmp, /var/tmp, /dev/shm,
-# the home folder) and no process running. A long check run by hand (about 10 minutes on
-# 6 processors, 2 GB in the scratch folder, 300 MB downloaded), not part of the suite.
+# The README's two commands on a really fresh Debian 12 (bookworm) or 13 (trixie).
+# Bootstraps a minimal system (debootstrap --variant=minbase RELEASE, from the archive this
+# machine's apt uses) into a scratch folder with only git, ca-certificates and sudo added,
+# points its apt at that archive through a mirror list as Debian's cloud images do, clones
+# the committed HEAD of this repository and runs scripts/setup.sh, then scripts/test.sh:
+# as root with an empty environment (env -i, chroot; no DISPLAY), or with --user as a user
+# with sudo in a login shell of its own (runuser -l). After the set-up, a new login must
+# find emra-render. Last it checks that the test run left nothing behind outside the
+# clone's build folder (/tmp, /var/tmp, /dev/shm, the home folder) and no process running,
+# and prints what the set-up downloaded and installed. A long check run by hand, not part
+# of the suite: 15 to 20 minutes a release on 5 processors; 2.4 GB (Debian 12) or 2.9 GB
+# (Debian 13) in the scratch folder; 275 MB (plus 7 MB of JUCE) or 400 MB downloaded.
 #
-# usage: scripts/fresh-debian-check.sh [-j N] [--keep] [SCRATCH]
+# usage: scripts/fresh-debian-check.sh [-j N] [--user] [--keep] RELEASE [SCRATCH]
+#   RELEASE  bookworm (Debian 12) or trixie (Debian 13)
 #   -j N     run the fresh system on N processors (what nproc says there); default all
+#   --user   run both commands as the user "user" (in group sudo, no password asked)
 #   --keep   keep the scratch folder after a pass (it is always kept after a failure)
-#   SCRATCH  default: build-fresh-debian/ in the repository; emptied first
+#   SCRATCH  default: build-fresh-RELEASE[-user]/ in the repository; emptied first
 # Needs root (uses sudo otherwise) and the network. Logs: SCRATCH/{debootstrap,setup,test}.log
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-cpus="" keep=0 scratch="$repo/build-fresh-debian"
+cpus="" keep=0 as_user=0 release="" scratch=""
 while [ $# -gt 0 ]; do
   case "$1" in
     -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -j) cpus=${2:?-j needs a number}; shift 2 ;;
     --keep) keep=1; shift ;;
+    --user) as_user=1; shift ;;
     -*) echo "fresh-debian-check: unknown option $1 (see --help)" >&2; exit 2 ;;
-    *) scratch=$1; shift ;;
+    *) if [ -z "$release" ]; then release=$1; else scratch=$1; fi; shift ;;
   esac
 done
+case "$release" in
+  bookworm) number=12 ;;
+  trixie) number=13 ;;
+  *) echo "fresh-debian-check: give the release, bookworm or trixie (see --help)" >&2; exit 2 ;;
+esac
+suffix=""
+[ "$as_user" = 0 ] || suffix=-user
+[ -n "$scratch" ] || scratch="$repo/build-fresh-$release$suffix"
 source "$repo/scripts/lib/env.bash"
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo "$0" ${cpus:+-j "$cpus"} $([ "$keep" = 1 ] && echo --keep) "$scratch"
+  exec sudo "$0" ${cpus:+-j "$cpus"} $([ "$keep" = 1 ] && echo --keep) $([ "$as_user" = 1 ] && echo --user) \
+    "$release" "$scratch"
 fi
 source "$repo/scripts/lib/debian-mirror.bash"
+source "$repo/scripts/lib/fresh-root.bash"
+who=root
+[ "$as_user" = 0 ] || who="a user with sudo"
 say() { echo "fresh-debian-check: $*"; }
 die() { say "FAILED: $*" >&2; exit 1; }
 
-command -v debootstrap >/dev/null || {
-  apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null
-} || die "cannot install debootstrap"
-mirror=$(debian_mirror_http) || die "the apt sources name no network Debian archive to bootstrap from"
 head=$(git -C "$repo" rev-parse HEAD)
 [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ] \
   || say "note: uncommitted changes are not part of the check; it runs the committed HEAD $head"
@@ -47,66 +61,83 @@ scratch=$(cd "$scratch" && pwd)
 root="$scratch/root"
 # Nothing may still be mounted below the scratch folder before it is emptied.
 ! grep -q " $scratch/" /proc/mounts || die "something is still mounted below $scratch"
-rm -rf "$root" "$scratch"/*.log
+rm -rf "$root" "$scratch"/*.log "$scratch"/*.txt
 git -C "$repo" bundle create "$scratch/emra.bundle" HEAD 2>/dev/null
 
-say "bootstrapping Debian 12 (minbase) into $root"
+say "bootstrapping Debian $number ($release, minbase) into $root"
 start=$SECONDS
-debootstrap --variant=minbase --include=git,ca-certificates,sudo bookworm "$root" "$mirror" \
-  >"$scratch/debootstrap.log" 2>&1 || { tail -20 "$scratch/debootstrap.log" >&2; die "debootstrap"; }
+fresh_root_bootstrap "$release" "$root" "$scratch/debootstrap.log" || die "bootstrap"
 say "bootstrapped in $((SECONDS - start)) s, $(du -sh "$root" | cut -f1)"
 
-# apt as on Debian's cloud images: a deb822 source whose URI is a mirror list.
-mkdir -p "$root/etc/apt/mirrors"
-echo "$mirror" >"$root/etc/apt/mirrors/debian.list"
-rm -f "$root/etc/apt/sources.list"
-cat >"$root/etc/apt/sources.list.d/debian.sources" <<EOF
-Types: deb
-URIs: mirror+file:///etc/apt/mirrors/debian.list
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-mv "$scratch/emra.bundle" "$root/root/emra.bundle"
+if [ "$as_user" = 1 ]; then
+  home=/home/user
+  chroot "$root" useradd -m -s /bin/bash -G sudo user
+  echo "user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/user"
+  chmod 440 "$root/etc/sudoers.d/user"
+else
+  home=/root
+fi
+mv "$scratch/emra.bundle" "$root$home/emra.bundle"
 # CI lays the project's shared folder (the validator's source among it) read-only beside the
 # clone; so does this check, when this repository has one beside it.
 if [ -d "$repo/../shared" ]; then
-  cp -r "$repo/../shared" "$root/root/shared"
-  chmod -R a-w "$root/root/shared"
+  cp -r "$repo/../shared" "$root$home/shared"
+  chmod -R a-w "$root$home/shared"
 fi
+[ "$as_user" = 0 ] || chroot "$root" chown -R user:user "$home"
 
 # Inside the fresh system, in a mount namespace of its own: /proc, /sys, the host's /dev
 # and a private /dev/shm (so JACK's files are seen there and nowhere else) are mounted
-# for the run and gone with it.
+# for the run and gone with it (lib/fresh-root.bash).
 inside=$(cat <<'EOF'
 set -euo pipefail
-root=$1; head=$2; scratch=$3; cpus=$4
-mount -t proc proc "$root/proc"
-mount -t sysfs -o ro sysfs "$root/sys"
-mount --rbind /dev "$root/dev"
-mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+root=$1; head=$2; scratch=$3; cpus=$4; as_user=$5; home=$6
+source "$7/scripts/lib/fresh-root.bash"
+fresh_root_enter "$root"
 trap 'umount -R "$root/dev" "$root/sys" "$root/proc" 2>/dev/null || true' EXIT
 pin=()
 [ -z "$cpus" ] || pin=(taskset -c "0-$((cpus - 1))")
+# A command as root with an empty environment, or as the user in a login shell.
 in_root() { "${pin[@]}" env -i /usr/sbin/chroot "$root" /bin/bash -c "$1"; }
-leftovers() { in_root 'find /tmp /var/tmp /dev/shm /root -mindepth 1 -maxdepth 4 -not -path "/root/emra*" -not -path "/root/shared*" | sort'; }
+as_them() {
+  if [ "$as_user" = 1 ]; then "${pin[@]}" env -i /usr/sbin/chroot "$root" /usr/sbin/runuser -l user -c "$1"
+  else in_root "$1"; fi
+}
+# What a new login finds (root's login shell too).
+login() {
+  if [ "$as_user" = 1 ]; then as_them "$1"; else in_root "exec bash -lc '$1'"; fi
+}
+leftovers() { in_root "find /tmp /var/tmp /dev/shm $home -mindepth 1 -maxdepth 4 -not -path '$home/emra*' -not -path '$home/shared*' | sort"; }
+megabytes() { in_root "du -smx --exclude=$home/emra --exclude=/var/cache/apt / 2>/dev/null | cut -f1"; }
+downloaded() { in_root "find /var/cache/apt/archives -name '*.deb' -printf '%s\n' | awk '{s += \$1} END {printf \"%d\", s / 1e6}'"; }
 
-in_root "git clone -q /root/emra.bundle /root/emra 2>/dev/null && rm /root/emra.bundle && git -C /root/emra rev-parse HEAD" \
+as_them "git clone -q ~/emra.bundle ~/emra 2>/dev/null && rm ~/emra.bundle && git -C ~/emra rev-parse HEAD" \
   | grep -qx "$head" || { echo "fresh-debian-check: FAILED: the clone is not at $head" >&2; exit 1; }
+system_before=$(megabytes) downloaded_before=$(downloaded)
 for step in setup test; do
   # A booted Debian has the X socket folder (systemd-tmpfiles makes it); a bare chroot not.
   [ "$step" != test ] || { install -d -m 1777 "$root/tmp/.X11-unix" && leftovers >"$scratch/before-test.txt"; }
   echo "fresh-debian-check: scripts/$step.sh (log: $scratch/$step.log)"
   start=$SECONDS
-  in_root "cd /root/emra && scripts/$step.sh" >"$scratch/$step.log" 2>&1 \
+  as_them "cd ~/emra && scripts/$step.sh" >"$scratch/$step.log" 2>&1 \
     || { tail -40 "$scratch/$step.log" >&2; echo "fresh-debian-check: FAILED: scripts/$step.sh" >&2; exit 1; }
   echo "fresh-debian-check: scripts/$step.sh passed in $(((SECONDS - start) / 60)) min"
+  if [ "$step" = setup ]; then
+    echo "fresh-debian-check: the set-up downloaded $(($(downloaded) - downloaded_before)) MB of packages and installed" \
+         "$(($(megabytes) - system_before)) MB; its last lines:"
+    tail -n 3 "$scratch/setup.log" | sed 's/^/  | /'
+    found=$(login 'command -v emra-render') \
+      || { echo "fresh-debian-check: FAILED: a new login does not find emra-render" >&2; exit 1; }
+    login 'emra-render --uri' >/dev/null || { echo "fresh-debian-check: FAILED: $found does not run" >&2; exit 1; }
+    echo "fresh-debian-check: a new login finds $found"
+  fi
 done
 leftovers >"$scratch/after-test.txt"
-# In the clone, only the (ignored) build folder may have appeared.
-in_root 'git -C /root/emra status --porcelain --ignored | grep -vx "!! build/"' | sed 's/^/> \/root\/emra: /' \
-  >>"$scratch/after-test.txt" || true
+# In the clone, only the (ignored) build folder may have appeared (asked as its owner: git
+# refuses a repository another user owns).
+as_them "git -C ~/emra status --porcelain --ignored" >"$scratch/clone-status.txt" \
+  || { echo "fresh-debian-check: FAILED: git cannot read the clone's status" >&2; exit 1; }
+grep -vx '!! build/' "$scratch/clone-status.txt" | sed "s|^|> $home/emra: |" >>"$scratch/after-test.txt" || true
 running=()
 for p in /proc/[0-9]*; do
   [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && running+=("${p#/proc/}")
@@ -123,12 +154,12 @@ if [ ${#running[@]} -gt 0 ]; then
   kill "${running[@]}" 2>/dev/null || true
   status=1
 fi
-echo "fresh-debian-check: disk: system with dependencies $(du -shx --exclude=root/emra "$root" | cut -f1)," \
-     "clone with build $(du -shx "$root/root/emra" | cut -f1), build folder $(du -shx "$root/root/emra/build" | cut -f1)"
+echo "fresh-debian-check: disk: system with dependencies $(du -shx --exclude="$home/emra" "$root" | cut -f1)," \
+     "clone with build $(du -shx "$root$home/emra" | cut -f1), build folder $(du -shx "$root$home/emra/build" | cut -f1)"
 exit $status
 EOF
 )
-unshare --mount --propagation private bash -c "$inside" inside "$root" "$head" "$scratch" "$cpus" \
+unshare --mount --propagation private bash -c "$inside" inside "$root" "$head" "$scratch" "$cpus" "$as_user" "$home" "$repo" \
   || die "see the logs in $scratch"
-say "PASSED: setup.sh and test.sh on a fresh Debian 12 (commit ${head:0:12}); nothing left behind"
+say "PASSED: setup.sh and test.sh on a fresh Debian $number ($release) as $who (commit ${head:0:12}); nothing left behind"
 if [ "$keep" = 0 ]; then rm -rf "$root"; fi

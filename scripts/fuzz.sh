@@ -21,9 +21,12 @@ targets=("$@")
 
 case "$seconds" in *[!0-9]* | "") echo "fuzz: SECONDS must be a whole number (see --help)" >&2; exit 2 ;; esac
 
-"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
+"$root/scripts/install-deps.sh" clang libclang-rt-dev
+# The JUCE modules the main build fetched (Debian 12), if it did; else CMake finds its own.
+juce_root=()
+[ ! -d "$root/build/_juce/usr" ] || juce_root=(-DEMRA_JUCE_ROOT="$root/build/_juce")
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMRA_FUZZ=ON \
-  -DEMRA_TESTS=OFF -DEMRA_BENCH=OFF -DEMRA_JUCE_ROOT="$root/build/_juce" >/dev/null
+  -DEMRA_TESTS=OFF -DEMRA_BENCH=OFF "${juce_root[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/artifacts" "$build/tmp"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package EMRA needs to build, test and render, each by name, so
-# a fresh machine (minbase) and CI get the same set. Run as root, or as a user with sudo.
-# JUCE 8 itself is fetched into the build folder by CMake (scripts/fetch-juce.sh).
+# Installs every Debian package EMRA needs to build, test and render, each by name, so a
+# fresh machine (minbase) and CI get the same set, on Debian 12 (bookworm) and 13 (trixie)
+# alike. Run as root, or as a user with sudo. JUCE 8: on Debian 13 its juce-modules-source
+# package; Debian 12 has none, and CMake fetches trixie's into the build folder
+# (scripts/fetch-juce.sh).
 #
 # usage: scripts/install-deps.sh [PACKAGE...]   further packages to install with them
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
 source "$(dirname "$0")/lib/env.bash"
+source "$(dirname "$0")/lib/debian-release.bash"
 
 packages=(
   # compilers and build tools; patch applies the JUCE fixes in cmake/juce-patches
@@ -24,6 +27,11 @@ packages=(
   ardour libxtst6
   "$@"
 )
+# Where the releases differ. From Debian 13 on, jack_lsp and jack_connect are in
+# jack-example-tools (which jackd2 only recommends), and JUCE 8 is packaged.
+if [ "$(debian_release_major)" -ge 13 ]; then
+  packages+=(jack-example-tools juce-modules-source)
+fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then

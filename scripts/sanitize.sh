@@ -23,8 +23,11 @@ case "$mode" in
 esac
 
 "$root/scripts/install-deps.sh"
+# The JUCE modules the main build fetched (Debian 12), if it did; else CMake finds its own.
+juce_root=()
+[ ! -d "$root/build/_juce/usr" ] || juce_root=(-DEMRA_JUCE_ROOT="$root/build/_juce")
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMRA_SANITIZE="$mode" -DEMRA_BENCH=OFF \
-  -DEMRA_JUCE_ROOT="$root/build/_juce" >/dev/null
+  "${juce_root[@]}" >/dev/null
 cmake --build "$build" --parallel "${EMRA_JOBS:-$(nproc)}"
 source "$root/scripts/lib/xvfb.bash"
 

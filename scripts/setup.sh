@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# One command from a fresh Debian 12 clone to a working plug-in: installs the
+# One command from a fresh Debian 12 or 13 clone to a working plug-in: installs the
 # dependencies, builds EMRA in Release, installs EMRA.lv2 into ~/.lv2 (or the first
 # entry of $LV2_PATH) and EMRA.vst3 into ~/.vst3, replacing only the files an earlier install
-# put there, and proves the installed LV2 copy loads and sounds.
+# put there, and the offline renderer emra-render into ~/.local/bin (/usr/local/bin for
+# root, whose login does not add ~/.local/bin to PATH), and proves the installed LV2 copy
+# loads and sounds. When emra-render is not on this shell's PATH yet, the last line says
+# the command that puts it there.
 #
 # usage: scripts/setup.sh
 set -euo pipefail
@@ -21,13 +24,10 @@ echo "Installed $bundle"
 vst3=$("$root/scripts/install-bundle.sh" "$build/EMRA_artefacts/Release/VST3/EMRA.vst3" "$HOME/.vst3")
 echo "Installed $vst3"
 bindir="$HOME/.local/bin"
+[ "$(id -u)" -ne 0 ] || bindir=/usr/local/bin
 mkdir -p "$bindir"
 install -m 755 "$build/tools/lv2render/emra-render" "$bindir/emra-render"
 echo "Installed $bindir/emra-render (the offline renderer; see the README)"
-case ":$PATH:" in
-  *":$bindir:"*) ;;
-  *) echo "  $bindir is not on your PATH yet: log in again (Debian's ~/.profile adds it once it exists)" ;;
-esac
 
 # Proof, through the installed copy only.
 LV2_PATH=$(dirname "$bundle")
@@ -39,3 +39,11 @@ echo "Parameters: $("$bindir/emra-render" --params | wc -l)"
 demo="$build/emra-demo.wav"
 "$bindir/emra-render" -d 6 -p feedback=0.55 -p dryWet=0.45 -p range=1 -p delayTime=0.8 "$demo" 2>/dev/null
 echo "Demo sound: $demo (6 s, rendered through the installed plug-in by emra-render)"
+
+# Debian's ~/.profile puts ~/.local/bin on PATH at login once the folder exists; until then
+# this shell needs to be told.
+case ":$PATH:" in
+  *":$bindir:"*) echo "emra-render is ready: emra-render --help" ;;
+  *) echo "emra-render is installed in $bindir, which this shell's PATH lacks until you log in again; now run:"
+     echo "  export PATH=\"$bindir:\$PATH\"" ;;
+esac

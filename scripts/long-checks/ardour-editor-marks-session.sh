@@ -10,9 +10,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 export LV2_PATH="$build/EMRA_artefacts/Release/LV2"
 [ -d "$LV2_PATH/EMRA.lv2" ] || { echo "no EMRA.lv2 in $LV2_PATH: build first" >&2; exit 1; }
-for tool in ardour ardour7-lua Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install ardour xvfb xdotool imagemagick)" >&2; exit 1; }
-done
+source "$root/tests/host/lib/tools.bash"
+require_tools ardour Xvfb xdotool import
+find_ardour
 
 work=$(mktemp -d)
 xvfb_pid="" ardour_pid=""
@@ -30,11 +30,12 @@ fail() {
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-mkdir -p "$XDG_CONFIG_HOME/ardour7" "$XDG_RUNTIME_DIR" "$TMPDIR"
+config="$XDG_CONFIG_HOME/$ardour_name"
+mkdir -p "$config" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 # Not a first start (no new-user wizard), and the dummy backend started without asking.
-touch "$XDG_CONFIG_HOME/ardour7/.a7"
-cat >"$XDG_CONFIG_HOME/ardour7/config" <<'XML'
+touch "$config/.a${ardour_name#ardour}"
+cat >"$config/config" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
   <Config>
@@ -60,7 +61,7 @@ EMRA_URI=$(awk '/^<.*>$/ { subject = $0 } /^\ta lv2:Plugin/ { gsub(/[<>]/, "", s
   "$LV2_PATH/EMRA.lv2/manifest.ttl")
 export EMRA_URI
 EMRA_STEP=create EMRA_SESSION="$work/session" EMRA_SET="" EMRA_TRACK_LUA="$root/tests/host/lua/emra_track.lua" \
-  timeout 120 ardour7-lua "$root/tests/host/lua/ardour_session.lua" >"$work/create.log" 2>&1 \
+  ardour_lua_run 120 "$work/create.log" "$root/tests/host/lua/ardour_session.lua" \
   || { cat "$work/create.log" >&2; fail "the session could not be created"; }
 
 exec 3<>"$work/display"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Ardour 7, headless (ardour7-lua on its dummy audio backend), offers the factory presets
+# Ardour, headless (the installed ardourN-lua on its dummy audio backend), offers the factory presets
 # of the LV2 bundle by name and applies them: Ardour's 38 controls then read the values the
 # editor's preset box gives, and a session saved after choosing one holds them too,
 # restored in a fresh instance.
 source "$(dirname "$0")/lib/common.bash"
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
+source "$(dirname "$0")/lib/tools.bash"
+find_ardour
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work"
@@ -30,7 +31,7 @@ close_session()
 quit()
 LUA
   rm -rf "$work/session"
-  SESSION="$work/session" LABEL="$label" timeout 300 ardour7-lua "$work/choose.lua" >"$work/ardour.log" 2>&1 \
+  SESSION="$work/session" LABEL="$label" ardour_lua_run 300 "$work/ardour.log" "$work/choose.lua" \
     || fail "Ardour could not apply \"$label\": $(grep -v '^\[INFO\]' "$work/ardour.log" | tail -3)"
   grep -qx "preset $URI:preset$(printf %03d "$id")" "$work/ardour.log" || fail "\"$label\" is another preset in Ardour"
   sed -n 's/^control preset //p' "$work/ardour.log" >"$work/controls.txt"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# A headless Ardour session (ardour7-lua, dummy audio backend): a stereo track with EMRA,
+# A headless Ardour session (ardourN-lua of the Ardour installed, dummy audio backend): a stereo track with EMRA,
 # values set through Ardour's own controls, the session saved and loaded again. What the
 # plug-in holds (its state in the session, read back with emra-render) must be what was
 # set, after saving and after the reload; Ardour's controls must read the defaults right
 # after adding EMRA, what was set, and after the reload what was saved; choices show their
 # names.
 source "$(dirname "$0")/lib/common.bash"
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is not installed (Debian package ardour)"
+source "$(dirname "$0")/lib/tools.bash"
+find_ardour
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
@@ -18,8 +19,8 @@ export EMRA_PARAMS="$work/params.tsv"
 "$EMRA_RENDER" --params >"$EMRA_PARAMS" || fail "emra-render --params"
 
 ardour() { # STEP
-  EMRA_STEP=$1 EMRA_TRACK_LUA="$(dirname "$lua")/emra_track.lua" timeout 120 ardour7-lua "$lua" >"$work/$1.txt" 2>"$work/$1.err" \
-    || { cat "$work/$1.err" >&2; fail "ardour7-lua $1 failed"; }
+  EMRA_STEP=$1 EMRA_TRACK_LUA="$(dirname "$lua")/emra_track.lua" ardour_lua_run 120 "$work/$1.txt" "$lua" \
+    || { cat "$work/$1.txt" >&2; fail "$ardour_lua $1 failed"; }
   grep '^control ' "$work/$1.txt" | cut -d' ' -f2- >>"$work/controls.txt"
   grep '^choices ' "$work/$1.txt" | cut -d' ' -f2- >>"$work/choices.txt" || true
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The VST3 build in a real VST3 host: Ardour 7, headless (ardour7-lua on its dummy audio
+# The VST3 build in a real VST3 host: Ardour, headless (the installed ardourN-lua on its dummy audio
 # backend), finds EMRA.vst3 with its side-chain as an auxiliary input, puts it on a track
 # with its 38 parameters (and the host's bypass), and a session saved with every parameter
 # off its default restores all of them in a fresh instance in a second Ardour process,
@@ -45,7 +45,7 @@ close_session()
 quit()
 LUA
 
-SESSION="$work/session" timeout 300 ardour7-lua "$work/save.lua" >"$work/save.log" 2>&1 || fail "Ardour could not save a session: $(tail -5 "$work/save.log")"
+SESSION="$work/session" ardour_lua_run 300 "$work/save.log" "$work/save.lua" || fail "Ardour could not save a session: $(tail -5 "$work/save.log")"
 [ "$(grep -c '^parameter' "$work/save.log")" -eq 39 ] || fail "expected 38 parameters and the bypass: $(grep '^parameter' "$work/save.log" | tr '\n' ' ')"
 grep -qx 'parameter Bypass' "$work/save.log" || fail "no host bypass parameter"
 [ "$(grep '^input' "$work/save.log" | paste -sd,)" = "input Input false,input Input false,input CV In true" ] \
@@ -62,7 +62,7 @@ pass "Ardour runs EMRA.vst3 with its side-chain \"CV In\" and saves a session wi
 # Only the plug-in's state restores the parameters: the values Ardour keeps itself go.
 sed -i '/<vst3 /,/<\/vst3>/{/<Port id=/d}; /<Controllable name=.* parameter="[0-9]*"/d' "$work/session/emra.ardour"
 grep -q '<chunk>' "$work/session/emra.ardour" || fail "no plug-in state left in the session"
-SESSION="$work/session" timeout 300 ardour7-lua "$work/reload.lua" >"$work/reload.log" 2>&1 || fail "Ardour could not reload the session: $(tail -5 "$work/reload.log")"
+SESSION="$work/session" ardour_lua_run 300 "$work/reload.log" "$work/reload.lua" || fail "Ardour could not reload the session: $(tail -5 "$work/reload.log")"
 chunk_params "$work/session/emra.ardour" >"$work/restored.txt"
 diff "$work/saved.txt" "$work/restored.txt" || fail "a fresh instance restored other parameter values"
 pass "a fresh instance in a second Ardour restores all 38 parameters from the session"

@@ -4,9 +4,7 @@
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/scratch-host.bash"
 source "$(dirname "$0")/lib/servers.bash"
-for tool in jalv jackd jack_lsp; do
-  command -v "$tool" >/dev/null || fail "$tool is missing"
-done
+require_tools jalv jackd jack_lsp
 
 # A scratch home, and a JACK server of our own.
 export JACK_DEFAULT_SERVER="emra-presets-$$"

@@ -10,9 +10,7 @@ source "$(dirname "$0")/lib/scratch-host.bash"
 source "$(dirname "$0")/lib/servers.bash"
 source "$(dirname "$0")/lib/jalv-save.bash"
 seconds=${EMRA_JALV_SECONDS:-60}
-for tool in jalv.gtk3 Xvfb jackd jack_lsp jack_connect xdotool; do
-  command -v "$tool" >/dev/null || fail "$tool is missing"
-done
+require_tools jalv.gtk3 Xvfb jackd jack_lsp jack_connect xdotool
 
 export JACK_DEFAULT_SERVER="emra-state-$$"
 scratch_host_begin "$work" "$JACK_DEFAULT_SERVER"

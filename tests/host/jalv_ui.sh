@@ -12,9 +12,8 @@ for candidate in jalv.gtk3 jalv.gtk jalv.qt5; do
     if command -v "$candidate" >/dev/null 2>&1; then jalv_bin="$candidate"; break; fi
 done
 [ -n "$jalv_bin" ] || { echo "jalv_ui: no jalv with a UI (jalv.gtk3, jalv.gtk, jalv.qt5) is installed"; exit 1; }
-for tool in Xvfb jackd jack_lsp xwininfo import convert; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "jalv_ui: $tool is missing"; exit 1; }
-done
+source "$(dirname "$0")/lib/tools.bash"
+require_tools Xvfb jackd jack_lsp xwininfo import convert
 
 work="$(mktemp -d)"
 source "$(dirname "$0")/lib/scratch-host.bash"

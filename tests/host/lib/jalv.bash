@@ -10,9 +10,8 @@ test_name=$(basename "$0" .sh)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok: $*"; }
 
-for tool in jalv.gtk3 Xvfb jackd jack_lsp xwininfo xdotool import convert; do
-  command -v "$tool" >/dev/null || fail "$tool is missing"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/tools.bash"
+require_tools jalv.gtk3 Xvfb jackd jack_lsp xwininfo xdotool import convert
 
 work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/scratch-host.bash"

@@ -9,6 +9,7 @@
 #                              exports DISPLAY
 #   start_jackd PIDVAR         jackd named $JACK_DEFAULT_SERVER on the dummy driver, 48 kHz,
 #                              256-frame periods; clients never start a server behind its back
+source "$(dirname "${BASH_SOURCE[0]}")/tools.bash"
 
 # servers_fail PID LOG MESSAGE
 servers_fail() {
@@ -20,6 +21,7 @@ servers_fail() {
 }
 
 start_xvfb() {
+  require_tools Xvfb
   exec 3<>"$work/display"
   Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp ${EMRA_XVFB_OPTIONS:-} >"$work/xvfb.log" 2>&1 &
   printf -v "$1" '%s' "$!"
@@ -37,6 +39,7 @@ start_xvfb() {
 }
 
 start_jackd() {
+  require_tools jackd jack_lsp
   export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
   jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
   printf -v "$1" '%s' "$!"
