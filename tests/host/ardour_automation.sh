@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Ardour 7 headless (ardour7-lua, dummy backend): an automation lane on EMRA's Feedback in
+# Ardour headless (the installed ardourN-lua, dummy backend): an automation lane on EMRA's Feedback in
 # Play, a ramp from 0.1 to 0.8 over the first second and 0.8 after it, followed while the
 # transport rolls: the plug-in itself (its state saved with the session) then holds 0.8,
 # not its default 0.32.
 source "$(dirname "$0")/lib/common.bash"
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/tools.bash"
+find_ardour
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
@@ -14,8 +15,8 @@ lua_dir=$(cd "$(dirname "$0")/lua" && pwd)
 export EMRA_SESSION="$work/session" EMRA_PARAMS="$work/params.tsv" EMRA_TRACK_LUA="$lua_dir/emra_track.lua"
 "$EMRA_RENDER" --params >"$EMRA_PARAMS" || fail "emra-render --params"
 
-timeout 200 ardour7-lua "$lua_dir/ardour_automation.lua" >"$work/ardour.log" 2>&1 \
-  || fail "ardour7-lua failed: $(grep -v '^\[INFO\]' "$work/ardour.log" | tail -3)"
+ardour_lua_run 200 "$work/ardour.log" "$lua_dir/ardour_automation.lua" \
+  || fail "$ardour_lua failed: $(grep -v '^\[INFO\]' "$work/ardour.log" | tail -3)"
 rolled=$(sed -n 's/^rolled //p' "$work/ardour.log")
 [ -n "$rolled" ] && [ "$rolled" -gt 48000 ] || fail "the transport did not roll past the ramp (at ${rolled:-nothing})"
 state=$(ls -d "$work"/session/plugins/*/state* | sort -V | tail -1)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Exports in Ardour 7, headless (ardour7-lua, dummy backend): a session of four stereo tracks,
+# Exports in Ardour, headless (the installed ardourN-lua, dummy backend): a session of four stereo tracks,
 # each holding EMRA as LV2, then as VST3, and one without EMRA, exported three times per
 # process under glibc's heap checks. Every export writes its 2 s file and Ardour quits
 # cleanly, EMRA or not.
 source "$(dirname "$0")/lib/common.bash"
 : "${EMRA_VST3:?EMRA_VST3 must name the built EMRA.vst3 bundle}"
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
-scanner=$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null) || fail "Ardour's VST3 scanner is missing"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/tools.bash"
+find_ardour
+scanner=$ardour_lib/ardour-vst3-scanner
+[ -x "$scanner" ] || fail "Ardour's VST3 scanner $scanner is missing (Debian package ardour)"
 command -v soxi >/dev/null || fail "soxi is missing (Debian package sox)"
 lua="$(cd "$(dirname "$0")/lua" && pwd)/ardour_export.lua"
 rounds=3
@@ -22,7 +24,7 @@ for kind in none lv2 vst3; do
   session="$work/$kind"
   # A heap fault (a double free, a write past a block) aborts at once instead of later.
   MALLOC_CHECK_=3 MALLOC_PERTURB_=165 EMRA_SESSION="$session" EMRA_KIND=$kind EMRA_ROUNDS=$rounds \
-    timeout 300 ardour7-lua "$lua" >"$work/$kind.log" 2>&1 \
+    ardour_lua_run 300 "$work/$kind.log" "$lua" \
     || fail "Ardour with EMRA as $kind did not quit cleanly (exit $?): $(grep -v '^\[' "$work/$kind.log" | tail -5)"
   [ "$(grep -c '^export.*true$' "$work/$kind.log")" -eq "$rounds" ] \
     || fail "not every export with EMRA as $kind succeeded: $(grep '^export' "$work/$kind.log" | tr '\n' ' ')"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The LV2 bundle on a mono track in Ardour 7, headless (ardour7-lua and ardour7-export on
+# The LV2 bundle on a mono track in Ardour 7, headless (the installed ardourN-lua and ardourN-export on
 # the dummy backend), beside a stereo track. "CV In" is declared a side-chain, so Ardour
 # leaves it unconnected on both tracks (pin 2 of its input map) and feeds the mono signal to
 # both main inputs only. An export of the mono track then carries the internal LFO's
@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib/ardour.bash"
 
 session="$work/session"
 EMRA_SESSION="$session" EMRA_PLUGIN="$URI" EMRA_KIND=LV2 \
-  timeout 300 ardour7-lua "$ARDOUR_LUA_DIR/ardour_mono_track.lua" >"$work/ardour.log" 2>&1 \
+  ardour_lua_run 300 "$work/ardour.log" "$ARDOUR_LUA_DIR/ardour_mono_track.lua" \
   || fail "the Ardour session failed: $(tail -5 "$work/ardour.log")"
 
 map() { sed -n "s/^map $1 //p" "$work/ardour.log"; }
@@ -19,8 +19,8 @@ map() { sed -n "s/^map $1 //p" "$work/ardour.log"; }
 [ "$(map stereo)" = "0,1,-" ] || fail "stereo track: expected inputs 0,1 and pin 2 (\"CV In\") unconnected, got $(map stereo)"
 pass "Ardour's input map: mono track 0,0,- and stereo track 0,1,- (\"CV In\" unconnected on both)"
 
-timeout 300 ardour7-export -b float -o "$work/export.wav" "$session" emra >"$work/export.log" 2>&1 \
-  || fail "ardour7-export failed: $(tail -5 "$work/export.log")"
+timeout 300 "$ardour_name-export" -b float -o "$work/export.wav" "$session" emra >"$work/export.log" 2>&1 \
+  || fail "$ardour_name-export failed: $(tail -5 "$work/export.log")"
 at_most 0.02 "$(peak "$work/export.wav")" || fail "the export of the mono track is silent"
 spread=$(channel_spread "$work/export.wav" 4800)
 at_most 0.05 "$spread" || fail "the export of the mono track is hardly stereo (left and right differ by $spread at most)"
@@ -30,8 +30,8 @@ cp -r "$session" "$work/sidechain"
 route_sidechain_from_stereo "$work/sidechain"
 [ "$(mono_track_map "$work/sidechain" | paste -sd' ')" = "map 0,0,1 sidechain yes" ] \
   || fail "the side-chain did not reach \"CV In\": $(mono_track_map "$work/sidechain")"
-timeout 300 ardour7-export -b float -o "$work/export-cv.wav" "$work/sidechain" emra >"$work/export-cv.log" 2>&1 \
-  || fail "ardour7-export failed: $(tail -5 "$work/export-cv.log")"
+timeout 300 "$ardour_name-export" -b float -o "$work/export-cv.wav" "$work/sidechain" emra >"$work/export-cv.log" 2>&1 \
+  || fail "$ardour_name-export failed: $(tail -5 "$work/export-cv.log")"
 at_most 0.02 "$(peak "$work/export-cv.wav")" || fail "the export with a side-chain is silent"
 spread=$(channel_spread "$work/export-cv.wav" 4800)
 at_most "$spread" 1e-4 || fail "with a side-chain on \"CV In\" the two outputs still differ by $spread: the CV did not take over"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# EMRA.vst3 on a mono track in Ardour 7, headless (ardour7-lua and ardour7-export on the
+# EMRA.vst3 on a mono track in Ardour 7, headless (the installed ardourN-lua and ardourN-export on the
 # dummy backend), beside a stereo track. On the mono track Ardour feeds the track's signal
 # to both main inputs and leaves "CV In" unconnected; with only the left input pin
 # connected it sets up the plug-in's mono input. Either way EMRA sounds as the offline host
@@ -10,7 +10,8 @@
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/ardour.bash"
 : "${EMRA_VST3:?EMRA_VST3 must name the built EMRA.vst3 bundle}"
-scanner=$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null) || fail "Ardour's VST3 scanner is missing"
+scanner=$ardour_lib/ardour-vst3-scanner
+[ -x "$scanner" ] || fail "Ardour's VST3 scanner $scanner is missing (Debian package ardour)"
 
 mkdir -p "$HOME/.vst3"
 ln -s "$(cd "$EMRA_VST3" && pwd)" "$HOME/.vst3/EMRA.vst3"
@@ -19,7 +20,7 @@ LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" --force "$HOME/.vst3/EMRA.vst3"
 
 session="$work/session"
 EMRA_SESSION="$session" EMRA_PLUGIN=EMRA EMRA_KIND=VST3 EMRA_BOUNCE=1 \
-  timeout 300 ardour7-lua "$ARDOUR_LUA_DIR/ardour_mono_track.lua" >"$work/ardour.log" 2>&1 \
+  ardour_lua_run 300 "$work/ardour.log" "$ARDOUR_LUA_DIR/ardour_mono_track.lua" \
   || fail "the Ardour session failed: $(tail -5 "$work/ardour.log")"
 
 map() { sed -n "s/^map $1 //p" "$work/ardour.log"; }
@@ -70,8 +71,8 @@ pass "a signal routed to \"CV In\" takes the modulation over, as in the offline 
 # Playback: the session exported with the mono track alone, as Ardour maps it. The LFO runs
 # from the plug-in's start, so only its stereo spread can be checked here: "CV In" fed
 # with the track's own signal would drive both channels alike.
-timeout 300 ardour7-export -b float -o "$work/export.wav" "$session" emra >"$work/export.log" 2>&1 \
-  || fail "ardour7-export failed: $(tail -5 "$work/export.log")"
+timeout 300 "$ardour_name-export" -b float -o "$work/export.wav" "$session" emra >"$work/export.log" 2>&1 \
+  || fail "$ardour_name-export failed: $(tail -5 "$work/export.log")"
 at_most 0.02 "$(peak "$work/export.wav")" || fail "the export of the mono track is silent"
 spread=$(channel_spread "$work/export.wav" 4800)
 at_most 0.05 "$spread" || fail "the export of the mono track is hardly stereo (left and right differ by $spread at most)"
@@ -83,8 +84,8 @@ cp -r "$session" "$work/sidechain"
 route_sidechain_from_stereo "$work/sidechain"
 [ "$(mono_track_map "$work/sidechain" | paste -sd' ')" = "map 0,0,1 sidechain yes" ] \
   || fail "the side-chain did not reach \"CV In\": $(mono_track_map "$work/sidechain")"
-timeout 300 ardour7-export -b float -o "$work/export-cv.wav" "$work/sidechain" emra >"$work/export-cv.log" 2>&1 \
-  || fail "ardour7-export failed: $(tail -5 "$work/export-cv.log")"
+timeout 300 "$ardour_name-export" -b float -o "$work/export-cv.wav" "$work/sidechain" emra >"$work/export-cv.log" 2>&1 \
+  || fail "$ardour_name-export failed: $(tail -5 "$work/export-cv.log")"
 at_most 0.02 "$(peak "$work/export-cv.wav")" || fail "the export with a side-chain is silent"
 spread=$(channel_spread "$work/export-cv.wav" 4800)
 at_most "$spread" 1e-4 || fail "with a side-chain on \"CV In\" the two outputs still differ by $spread: the CV did not take over"

@@ -37,7 +37,7 @@ choose() {
   local labels="" id
   for id in "$@"; do labels+="$(printf %03d "$id") ${names[$id]}|"; done
   rm -rf "$work/session"
-  SESSION="$work/session" LABELS="$labels" timeout 300 ardour7-lua "$work/choose.lua" >"$work/ardour.log" 2>&1 \
+  SESSION="$work/session" LABELS="$labels" ardour_lua_run 300 "$work/ardour.log" "$work/choose.lua" \
     || fail "Ardour could not choose $labels: $(grep -v '^\[INFO\]' "$work/ardour.log" | tail -3)"
   chunk_params "$work/session/emra.ardour" >"$work/chosen.txt"
 }

@@ -1,7 +1,8 @@
-# Shared by the headless Ardour tests that record, bounce and export (ardour7-lua and
-# ardour7-export on the dummy backend). Source after common.bash.
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is missing (Debian package ardour)"
-command -v ardour7-export >/dev/null || fail "ardour7-export is missing (Debian package ardour)"
+# Shared by the headless Ardour tests that record, bounce and export (the installed
+# ardourN-lua and ardourN-export on the dummy backend). Source after common.bash.
+source "$(dirname "${BASH_SOURCE[0]}")/tools.bash"
+find_ardour
+require_tools "$ardour_name-export"
 
 # A scratch home for Ardour's configuration, caches and plug-in index.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
@@ -76,5 +77,6 @@ print("map " .. table.concat(shown, ","))
 if insert:has_sidechain() then print("sidechain yes") end
 close_session()
 LUA
-  EMRA_SESSION="$1" timeout 300 ardour7-lua "$work/map.lua" 2>&1 | grep '^map \|^sidechain '
+  EMRA_SESSION="$1" ardour_lua_run 300 "$work/map.log" "$work/map.lua" || fail "$ardour_lua could not read the input map: $(tail -3 "$work/map.log")"
+  grep '^map \|^sidechain ' "$work/map.log"
 }
