@@ -42,7 +42,7 @@ fetch-juce: $1
         deb http://<a Debian mirror>/debian $(debian_mirror_codename) main
   - or name one for this build only: EMRA_DEBIAN_MIRROR=http://<a Debian mirror>/debian
   - or install JUCE $want from its release and configure with
-        -DJUCE_DIR=\$HOME/juce8/lib/cmake/JUCE-$want   (see the README's "JUCE 8")
+        -DJUCE_DIR=\$HOME/juce8/lib/cmake/JUCE-$want   (see docs/BUILDING.md, "JUCE 8")
 EOM
   exit 1
 }

@@ -209,7 +209,7 @@ static void usage(void)
          "  -s STATE.ttl     save the plug-in's state after rendering\n"
          "  -S DIR           save the state as a state folder (manifest.ttl + state.ttl), as jalv -l reads it\n"
          "  --params         print the plug-in's parameters (ID, label, minimum, maximum, default and, for a\n"
-         "                   choice, its values' names: 0=BBD Delay, 1=Flanger, ...), one a line, and exit\n"
+         "                   choice, its values' names: 0=Delay, 1=Flanger, ...), one a line, and exit\n"
          "  --values         after rendering, print every parameter's value as the plug-in's state holds it\n"
          "  --reported       after rendering, print every parameter's value as the host's control port\n"
          "                   holds it (set by -p, by a restored state's port values or a preset)\n"
