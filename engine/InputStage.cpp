@@ -1,6 +1,7 @@
 #include "InputStage.h"
 #include "OnePole.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -74,16 +75,31 @@ void InputStage::process(const float* const in[2], const float* level, int n, fl
     {
         const int envelopeAt = k * stretch, cornerAt = envelopeAt - stretch, lowpassAt = cornerAt - stretch,
                   blendAt = lowpassAt - stretch;
-        for (int j = 0; j < stretch; ++j)
-        {
-            if (envelopeAt + j < n)
+        if (blendAt >= 0 && envelopeAt + stretch <= n)
+            // All four stretches whole: the steps side by side, nothing to check.
+            for (int j = 0; j < stretch; j += 2)
+            {
                 envelopeStep(in, level, envelopeAt + j, rows, chains);
-            if (j % 2 == 0 && inStretch(k - 1))
+                envelopeStep(in, level, envelopeAt + j + 1, rows, chains);
                 corners(cornerAt + j, rows);
-            if (lowpassAt + j >= 0 && lowpassAt + j < n)
                 lowpassStep(lowpassAt + j, rows, chains);
-            if (j % 2 == 0 && inStretch(k - 3))
+                lowpassStep(lowpassAt + j + 1, rows, chains);
                 blend(blendAt + j, n, rows, out);
+            }
+        else
+        {
+            // Filling or draining the pipeline (or a short chunk): each stage over the
+            // samples of its stretch that there are.
+            for (int i = envelopeAt; i < std::min(envelopeAt + stretch, n); ++i)
+                envelopeStep(in, level, i, rows, chains);
+            if (inStretch(k - 1))
+                for (int j = 0; j < stretch; j += 2)
+                    corners(cornerAt + j, rows);
+            for (int i = std::max(lowpassAt, 0); i < std::min(lowpassAt + stretch, n); ++i)
+                lowpassStep(i, rows, chains);
+            if (inStretch(k - 3))
+                for (int j = 0; j < std::min(stretch, n - blendAt); j += 2)
+                    blend(blendAt + j, n, rows, out);
         }
 
         if (inStretch(k - 1))
