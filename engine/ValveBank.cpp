@@ -53,13 +53,23 @@ bool halvesEqual(Lanes x)
 // leave the processor waiting on one step after another, so one loop runs the envelope of
 // group k and the smoothing of group k - 1 side by side, then the shapers (tanh, atan) of
 // group k. Every value is still worked out by the same operations in the same order, and
-// each group's shapers run whole passes of the widest vector form.
-constexpr int groupSize = 4;
+// each group's shapers run whole passes of the widest vector form. Eight samples to a
+// group keep the shapers' calls, which leave nothing in registers, few enough.
+constexpr int groupSize = 8;
 static_assert(groupSize % 2 == 0, "a paired group's atan fills whole passes");
 
 template <typename Envelope, typename Shapers, typename Smoothing>
 [[gnu::always_inline]] inline void overlapChains(int n, Envelope&& envelope, Shapers&& shapers, Smoothing&& smoothing)
 {
+    if (n <= groupSize) // one group: nothing to overlap
+    {
+        for (int i = 0; i < n; ++i)
+            envelope(i);
+        shapers(0, n);
+        for (int i = 0; i < n; ++i)
+            smoothing(i);
+        return;
+    }
     const int groups = (n + groupSize - 1) / groupSize;
     for (int k = 0; k <= groups; ++k)
     {
