@@ -130,7 +130,7 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
     // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
     const float ke = envelopeRate;
     Lanes env = envelope, last = lastInput;
-    const auto envelopeOf = [&](int i) __attribute__((always_inline)) {
+    const auto envelopeOf = [&](int i) {
         const float warmth2 = 2.0f * run.mix[i].warmth;
         const Lanes in = run.in[i];
         const Lanes dx = in - last;
@@ -148,7 +148,7 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
         last = select(in, last);
     };
 
-    const auto shapersOf = [&](int first, int count) __attribute__((always_inline)) {
+    const auto shapersOf = [&](int first, int count) {
         Lanes* const shaper = run.shaper + first * steps * 2;
         vec::tanhWide((const float*) shaper, (float*) shaper, count * steps * 2 * lanes, width);
         for (int i = first; i < first + count; ++i)
@@ -163,7 +163,7 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
     };
 
     Lanes s1Held = stage1, s2Held = stage2, dc = dcState;
-    const auto smoothingOf = [&](int i) __attribute__((always_inline)) {
+    const auto smoothingOf = [&](int i) {
         Lanes s1 = s1Held, s2 = s2Held, acc {};
         for (int j = 0; j < steps; ++j)
             smoothStep(bent(run.v[i * steps + j], run.a[i * steps + j]), s1, s2, acc);
@@ -195,7 +195,7 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
     const float ke = envelopeRate;
     const Lanes firstSteps = { 1.0f, 1.0f, 2.0f, 2.0f }, lastSteps = { 3.0f, 3.0f, 4.0f, 4.0f };
     Lanes e = envelope, last = lastInput;
-    const auto envelopeOf = [&](int i) __attribute__((always_inline)) {
+    const auto envelopeOf = [&](int i) {
         const float warmth2 = 2.0f * run.mix[i].warmth;
         const Lanes in = run.in[i];
         const Lanes dx = in - last;
@@ -220,7 +220,7 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
 
     // v and the atan's arguments, two steps to a set; an odd count leaves half a pass of
     // the widest vector form to pad.
-    const auto shapersOf = [&](int first, int count) __attribute__((always_inline)) {
+    const auto shapersOf = [&](int first, int count) {
         Lanes* const shaper = run.shaper + first * steps;
         vec::tanhWide((const float*) shaper, (float*) shaper, count * steps * lanes, width);
         const int begin = first * steps / 2, end = (first + count) * steps / 2;
@@ -237,7 +237,7 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
     };
 
     Lanes s1 = stage1, s2 = stage2, dc = dcState;
-    const auto smoothingOf = [&](int i) __attribute__((always_inline)) {
+    const auto smoothingOf = [&](int i) {
         Lanes acc {};
         for (int pair = 0; pair < 2; ++pair)
         {
