@@ -8,6 +8,9 @@ namespace soldra
 void BbdRing::saturatePending(BbdRing& left, BbdRing& right, vec::LaneWidth width)
 {
     static_assert(pendingLimit == 4, "four values of each channel in the first eight lanes");
+    // The staged pass and every block's end find nothing waiting, most of the time.
+    if (left.pendingWrites == 0 && right.pendingWrites == 0)
+        return;
     constexpr int lanesInPass = 16; // lanes 8..15 spare
     alignas(64) float lanes[lanesInPass] = {};
     BbdRing* const rings[2] = { &left, &right };

@@ -1,6 +1,7 @@
 #include "InputStage.h"
 #include "OnePole.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -74,19 +75,40 @@ void InputStage::process(const float* const in[2], const float* level, int n, fl
     {
         const int envelopeAt = k * stretch, cornerAt = envelopeAt - stretch, lowpassAt = cornerAt - stretch,
                   blendAt = lowpassAt - stretch;
-        for (int j = 0; j < stretch; ++j)
-        {
-            if (envelopeAt + j < n)
+        // Most stretches stay below the threshold all through: no share and the clean
+        // corner, whose exp is known.
+        const bool quiet = inStretch(k - 1) && quietStretch(cornerAt, rows);
+        if (quiet)
+            quietCorners(cornerAt, rows, width);
+        if (blendAt >= 0 && envelopeAt + stretch <= n)
+            // All four stretches whole: the steps side by side, nothing to check.
+            for (int j = 0; j < stretch; j += 2)
+            {
                 envelopeStep(in, level, envelopeAt + j, rows, chains);
-            if (j % 2 == 0 && inStretch(k - 1))
-                corners(cornerAt + j, rows);
-            if (lowpassAt + j >= 0 && lowpassAt + j < n)
+                envelopeStep(in, level, envelopeAt + j + 1, rows, chains);
+                if (! quiet)
+                    corners(cornerAt + j, rows);
                 lowpassStep(lowpassAt + j, rows, chains);
-            if (j % 2 == 0 && inStretch(k - 3))
+                lowpassStep(lowpassAt + j + 1, rows, chains);
                 blend(blendAt + j, n, rows, out);
+            }
+        else
+        {
+            // Filling or draining the pipeline (or a short chunk): each stage over the
+            // samples of its stretch that there are.
+            for (int i = envelopeAt; i < std::min(envelopeAt + stretch, n); ++i)
+                envelopeStep(in, level, i, rows, chains);
+            if (inStretch(k - 1) && ! quiet)
+                for (int j = 0; j < stretch; j += 2)
+                    corners(cornerAt + j, rows);
+            for (int i = std::max(lowpassAt, 0); i < std::min(lowpassAt + stretch, n); ++i)
+                lowpassStep(i, rows, chains);
+            if (inStretch(k - 3))
+                for (int j = 0; j < std::min(stretch, n - blendAt); j += 2)
+                    blend(blendAt + j, n, rows, out);
         }
 
-        if (inStretch(k - 1))
+        if (inStretch(k - 1) && ! quiet)
         {
             float* const coefficients = rows.coefficients + 2 * cornerAt;
             vec::expWide(coefficients, coefficients, 2 * stretch, width);
@@ -123,18 +145,49 @@ inline void InputStage::envelopeStep(const float* const in[2], const float* leve
     storePair(rows.envelopes, i, env);
 }
 
+// Samples i and i + 1: how far the envelope lies above 0.65 (at or below it: no share).
+inline Lanes InputStage::depth(int i, const Rows& rows) { return (loadTwo(rows.envelopes, i) - 0.65f) * 1.6f; }
+
 // Samples i and i + 1: above an envelope of 0.65, the saturated copy's share and the
 // darker filter's corner, as the exp's argument.
 inline void InputStage::corners(int i, Rows& rows) const
 {
     using vec::select;
     const float highest = 0.44f * sampleRate;
-    const Lanes s = (loadTwo(rows.envelopes, i) - 0.65f) * 1.6f;
+    const Lanes s = depth(i, rows);
     const Lanes m = select(s < 0.0f, Lanes {}, select(s > 1.0f, splat(1.0f), s));
     Lanes fc = select(s < 0.0f, splat(20000.0f), select(s > 1.0f, splat(4000.0f), 20000.0f / (1.0f + 4.0f * s)));
     fc = select(highest < fc, splat(highest), fc); // std::min(fc, highest)
     storeTwo(rows.shares, i, m);
     storeTwo(rows.coefficients, i, -twoPi * fc / sampleRate);
+}
+
+// The stretch from sample `at` at or below the threshold all through.
+inline bool InputStage::quietStretch(int at, const Rows& rows)
+{
+    vec::LaneInts above = {};
+    for (int j = 0; j < stretch; j += 2)
+        above |= ~(depth(at + j, rows) <= 0.0f); // a NaN counts as above
+    return vec::allSet(above == 0);
+}
+
+// A quiet stretch's corners: no share, and the corner a depth of 0 gives, through the exp
+// of this lane width (worked out once, by corners and the same exp pass).
+void InputStage::quietCorners(int at, Rows& rows, vec::LaneWidth width)
+{
+    if (! quietReady || quietWidth != width)
+    {
+        Rows quiet;
+        std::fill(quiet.envelopes, quiet.envelopes + 2 * stretch, 0.65f);
+        for (int j = 0; j < stretch; j += 2)
+            corners(j, quiet);
+        vec::expWide(quiet.coefficients, quiet.coefficients, 2 * stretch, width);
+        quietExp = quiet.coefficients[0];
+        quietWidth = width;
+        quietReady = true;
+    }
+    std::fill(rows.shares + 2 * at, rows.shares + 2 * (at + stretch), 0.0f);
+    std::fill(rows.coefficients + 2 * at, rows.coefficients + 2 * (at + stretch), quietExp);
 }
 
 // Sample i's darker copy: the low-pass at its corner's exp, driven into the saturation.

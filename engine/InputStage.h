@@ -31,13 +31,20 @@ private:
     struct Rows;
     struct Chains;
     void envelopeStep(const float* const in[2], const float* level, int i, Rows& rows, Chains& chains) const;
+    static vec::Lanes depth(int i, const Rows& rows);
     void corners(int i, Rows& rows) const;
+    static bool quietStretch(int at, const Rows& rows);
+    void quietCorners(int at, Rows& rows, vec::LaneWidth width);
     static void lowpassStep(int i, Rows& rows, Chains& chains);
     static void blend(int i, int n, const Rows& rows, float* const out[2]);
 
     float envelopes[2] = { 0.0f, 0.0f };
     float lowpasses[2] = { 0.0f, 0.0f };
     float sampleRate = 48000.0f;
+    // The exp of a quiet stretch's corner, at the lane width it was worked out for.
+    float quietExp = 0.0f;
+    vec::LaneWidth quietWidth = vec::LaneWidth::four;
+    bool quietReady = false;
 };
 
 } // namespace soldra

@@ -144,7 +144,7 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     // share the loop: their states are their own, each sees the same steps in the same
     // order, and their chains of dependent steps overlap the line's.
     constexpr int lanes = vec::widestPass; // whole passes of the widest vector form
-    alignas(64) float raw[2][chunkSize + lanes] = {};
+    alignas(64) float raw[2][chunkSize + lanes]; // the padding past n zeroed below
     LineStates states { st.lineSampling, st.paths, st.outputMix };
     const LineLoopIO io { control, st.driven, st.dry, valveOut, st.block.cross, raw, outs };
 #if defined(__x86_64__)
@@ -162,6 +162,7 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     const int padded = (n + lanes - 1) / lanes * lanes;
     for (int c = 0; c < 2; ++c)
     {
+        std::fill(raw[c] + n, raw[c] + padded, 0.0f);
         vec::tanhWide(raw[c], raw[c], padded, st.laneWidth);
         st.rings[c]->writeSaturated(raw[c], n);
     }

@@ -2,6 +2,7 @@
 
 #include "ValveBank.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,51 @@ bool halvesEqual(Lanes x)
     std::memcpy(&high, (const char*) &x + sizeof low, sizeof high);
     return low == high;
 }
+
+// A valve runs two chains of dependent steps: the envelope from step to step before the
+// shapers, and the smoothing poles and the DC blocker after them. Each on its own would
+// leave the processor waiting on one step after another, so one loop runs the envelope of
+// group k and the smoothing of group k - 1 side by side, then the shapers (tanh, atan) of
+// group k. Every value is still worked out by the same operations in the same order, and
+// each group's shapers run whole passes of the widest vector form. Eight samples to a
+// group keep the shapers' calls, which leave nothing in registers, few enough.
+constexpr int groupSize = 8;
+static_assert(groupSize % 2 == 0, "a paired group's atan fills whole passes");
+
+template <typename Envelope, typename Shapers, typename Smoothing>
+[[gnu::always_inline]] inline void overlapChains(int n, Envelope&& envelope, Shapers&& shapers, Smoothing&& smoothing)
+{
+    if (n <= groupSize) // one group: nothing to overlap
+    {
+        for (int i = 0; i < n; ++i)
+            envelope(i);
+        shapers(0, n);
+        for (int i = 0; i < n; ++i)
+            smoothing(i);
+        return;
+    }
+    const int groups = (n + groupSize - 1) / groupSize;
+    for (int k = 0; k <= groups; ++k)
+    {
+        const int at = k * groupSize, behind = at - groupSize;
+        if (behind >= 0 && at + groupSize <= n)
+            for (int j = 0; j < groupSize; ++j) // the steady state: both groups whole
+            {
+                envelope(at + j);
+                smoothing(behind + j);
+            }
+        else
+            for (int j = 0; j < groupSize; ++j)
+            {
+                if (at + j < n)
+                    envelope(at + j);
+                if (behind >= 0 && behind + j < n)
+                    smoothing(behind + j);
+            }
+        if (k < groups)
+            shapers(at, std::min(groupSize, n - at));
+    }
+}
 } // namespace
 
 vec::Lanes ValveBank::process(Lanes in, Lanes g, Lanes h, Lanes b0, const ValveMix& mix, vec::LaneWidth width,
@@ -84,8 +130,7 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
     // Per step: the drive tanh's arguments, then the biases (their tanh is subtracted).
     const float ke = envelopeRate;
     Lanes env = envelope, last = lastInput;
-    for (int i = 0; i < n; ++i)
-    {
+    const auto envelopeOf = [&](int i) {
         const float warmth2 = 2.0f * run.mix[i].warmth;
         const Lanes in = run.in[i];
         const Lanes dx = in - last;
@@ -101,21 +146,24 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
         }
         env = select(e, env);
         last = select(in, last);
-    }
-    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * 2 * lanes, width);
+    };
 
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < steps; ++j)
-        {
-            const Lanes* shaper = run.shaper + i * steps * 2;
-            run.v[i * steps + j] = shaper[2 * j] - shaper[2 * j + 1];
-            run.a[i * steps + j] = run.h[i] * run.v[i * steps + j];
-        }
-    vec::atanWide((const float*) run.a, (float*) run.a, n * steps * lanes, width);
+    const auto shapersOf = [&](int first, int count) {
+        Lanes* const shaper = run.shaper + first * steps * 2;
+        vec::tanhWide((const float*) shaper, (float*) shaper, count * steps * 2 * lanes, width);
+        for (int i = first; i < first + count; ++i)
+            for (int j = 0; j < steps; ++j)
+            {
+                const Lanes* shaped = run.shaper + i * steps * 2;
+                run.v[i * steps + j] = shaped[2 * j] - shaped[2 * j + 1];
+                run.a[i * steps + j] = run.h[i] * run.v[i * steps + j];
+            }
+        Lanes* const a = run.a + first * steps;
+        vec::atanWide((const float*) a, (float*) a, count * steps * lanes, width);
+    };
 
     Lanes s1Held = stage1, s2Held = stage2, dc = dcState;
-    for (int i = 0; i < n; ++i)
-    {
+    const auto smoothingOf = [&](int i) {
         Lanes s1 = s1Held, s2 = s2Held, acc {};
         for (int j = 0; j < steps; ++j)
             smoothStep(bent(run.v[i * steps + j], run.a[i * steps + j]), s1, s2, acc);
@@ -128,7 +176,9 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
         s2Held = select(s2, s2Held);
         dc = select(d, dc);
         run.out[i] = select(result, in);
-    }
+    };
+
+    overlapChains(n, envelopeOf, shapersOf, smoothingOf);
 
     envelope = env;
     lastInput = last;
@@ -145,8 +195,7 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
     const float ke = envelopeRate;
     const Lanes firstSteps = { 1.0f, 1.0f, 2.0f, 2.0f }, lastSteps = { 3.0f, 3.0f, 4.0f, 4.0f };
     Lanes e = envelope, last = lastInput;
-    for (int i = 0; i < n; ++i)
-    {
+    const auto envelopeOf = [&](int i) {
         const float warmth2 = 2.0f * run.mix[i].warmth;
         const Lanes in = run.in[i];
         const Lanes dx = in - last;
@@ -167,26 +216,28 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
             shaper[2 * pair + 1] = bias;
         }
         last = in;
-    }
-    vec::tanhWide((const float*) run.shaper, (float*) run.shaper, n * steps * lanes, width);
+    };
 
-    // v and the atan's arguments, two steps to a set; an odd n leaves half a pass of the
-    // widest vector form to pad.
-    const int pairs = n * steps / 2;
-    for (int k = 0; k < pairs; ++k)
-    {
-        run.v[k] = run.shaper[2 * k] - run.shaper[2 * k + 1];
-        run.a[k] = run.h[k / 2] * run.v[k];
-    }
-    constexpr int widest = 16;
-    int atans = pairs * lanes;
-    for (; atans % widest != 0; atans += lanes)
-        run.a[atans / lanes] = Lanes {};
-    vec::atanWide((const float*) run.a, (float*) run.a, atans, width);
+    // v and the atan's arguments, two steps to a set; an odd count leaves half a pass of
+    // the widest vector form to pad.
+    const auto shapersOf = [&](int first, int count) {
+        Lanes* const shaper = run.shaper + first * steps;
+        vec::tanhWide((const float*) shaper, (float*) shaper, count * steps * lanes, width);
+        const int begin = first * steps / 2, end = (first + count) * steps / 2;
+        for (int k = begin; k < end; ++k)
+        {
+            run.v[k] = run.shaper[2 * k] - run.shaper[2 * k + 1];
+            run.a[k] = run.h[k / 2] * run.v[k];
+        }
+        constexpr int widest = 16;
+        int atans = (end - begin) * lanes;
+        for (; atans % widest != 0; atans += lanes)
+            run.a[begin + atans / lanes] = Lanes {};
+        vec::atanWide((const float*) (run.a + begin), (float*) (run.a + begin), atans, width);
+    };
 
     Lanes s1 = stage1, s2 = stage2, dc = dcState;
-    for (int i = 0; i < n; ++i)
-    {
+    const auto smoothingOf = [&](int i) {
         Lanes acc {};
         for (int pair = 0; pair < 2; ++pair)
         {
@@ -200,7 +251,9 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
         const Lanes in = run.in[i];
         run.out[i] = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
         dc = d;
-    }
+    };
+
+    overlapChains(n, envelopeOf, shapersOf, smoothingOf);
 
     envelope = e;
     lastInput = last;

@@ -7,8 +7,9 @@
 // valves of the left and right channel (lanes 0, 1), then their output valves (lanes 2,
 // 3). They are independent, so they run in one pass. Only the envelope couples the four
 // oversampled steps, and it follows the interpolated input alone, so every step's shaper
-// arguments are known up front: all 32 tanh of a sample (or of a whole chunk of samples)
-// go through the vector maths in one pass, then the 16 atan.
+// arguments are known up front: all 32 tanh of a sample (or of a group of eight samples)
+// go through the vector maths in one pass, then the 16 atan; the envelope of one group
+// runs beside the smoothing of the group before (ValveBank.cpp).
 //
 // A channel's two valves hear the same tap with the same drive, so while both are in the
 // path and their states agree they compute the same values: then they run as one, two

@@ -9,6 +9,8 @@
 #   BUILD_DIR holds the built bundle (cmake --build BUILD_DIR --target EMRA_LV2); default build/
 #   ROUNDS: the rows run in turn this many times and each row keeps its lowest figure, so a
 #   burst of load from other jobs on the machine does not land on one plug-in alone.
+#   PREVIOUS_BUILD=DIR (environment) adds EMRA's rows once more from the bundle built in DIR
+#   (the code before a change), timed in the same rounds as the rest.
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
 source "$(dirname "$0")/lib/env.bash"
@@ -23,6 +25,11 @@ work="$build/peerbench-input"             # its input file
 bundle="$build/EMRA_artefacts/Release/LV2"
 
 [ -f "$bundle/EMRA.lv2/manifest.ttl" ] || { echo "no EMRA bundle in $bundle: build the EMRA_LV2 target first" >&2; exit 1; }
+previous=""
+if [ -n "${PREVIOUS_BUILD:-}" ]; then
+    previous="$(cd "$PREVIOUS_BUILD" && pwd)/EMRA_artefacts/Release/LV2"
+    [ -f "$previous/EMRA.lv2/manifest.ttl" ] || { echo "no EMRA bundle in $previous" >&2; exit 1; }
+fi
 
 "$repo/scripts/install-deps.sh" guitarix-lv2 calf-plugins
 cmake --build "$build" --target peerbench emra-render >/dev/null
@@ -39,19 +46,27 @@ fi
 # private one that outlives the run, not another program's server that may go away.
 source "$repo/scripts/lib/xvfb.bash"
 
-export LV2_PATH="$bundle:${LV2_PATH:-/usr/lib/lv2:/usr/local/lib/lv2}"
+system_lv2=${LV2_PATH:-/usr/lib/lv2:/usr/local/lib/lv2}
+export LV2_PATH="$bundle:$system_lv2"
 emra=$("$build/tools/lv2render/emra-render" --uri)
 tubedelay='http://guitarix.sourceforge.net/plugins/gxtubedelay#tubedelay'
 chorus=http://calf.sourceforge.net/plugins/MultiChorus
 
-# label|peerbench flags|URI
-rows=(
+# label|peerbench flags|URI|bundle folder first on LV2_PATH
+emraRows=(
     "EMRA default||$emra"
     "EMRA delay|-p effectMode=0|$emra"
     "EMRA flanger|-p effectMode=1|$emra"
     "EMRA ensemble|-p effectMode=2|$emra"
-    "GxTubeDelay||$tubedelay"
-    "Calf Multi Chorus 8 voices|-c voices=8|$chorus"
+)
+rows=()
+for row in "${emraRows[@]}"; do
+    rows+=("$row|$bundle")
+    [ -z "$previous" ] || rows+=("${row%%|*} (previous)|${row#*|}|$previous")
+done
+rows+=(
+    "GxTubeDelay||$tubedelay|$bundle"
+    "Calf Multi Chorus 8 voices|-c voices=8|$chorus|$bundle"
 )
 
 # The default row sends no property at all, so the plug-in runs exactly as loaded. EMRA's
@@ -61,8 +76,8 @@ declare -A ns
 echo "peerbench -i sig.wav -b $block -r $reps -z, 48 kHz stereo noise, ns per sample per main channel, lowest of $rounds round(s)"
 for round in $(seq 1 "$rounds"); do
 for row in "${rows[@]}"; do
-    IFS='|' read -r label flags uri <<< "$row"
-    line=$("$host" -i "$work/sig.wav" -b "$block" -r "$reps" -z $flags "$uri")
+    IFS='|' read -r label flags uri path <<< "$row"
+    line=$(LV2_PATH="$path:$system_lv2" "$host" -i "$work/sig.wav" -b "$block" -r "$reps" -z $flags "$uri")
     figure=$(grep -o 'ns/smp/ch=[0-9.]*' <<< "$line" | cut -d= -f2)
     if [ -z "${ns[$label]:-}" ] || awk -v a="$figure" -v b="${ns[$label]}" 'BEGIN { exit !(a < b) }'; then
         ns[$label]=$figure

@@ -98,12 +98,16 @@ void VoicingEnsemble(benchmark::State& s) { runEngine(s, with([](auto& v) { v.ef
 void Range4096(benchmark::State& s) { runEngine(s, with([](auto& v) { v.range = 1; })); }
 void TubeOutputOnly(benchmark::State& s) { runEngine(s, with([](auto& v) { v.tubePath = 1; })); }
 // clang-format on
+// The block-size curve: Default and VoicingEnsemble are its 512-sample points.
 void DefaultBlock64(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 64 }); }
+void DefaultBlock16(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 16 }); }
 void DefaultBlock1(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 1 }); }
 void DefaultSilence(benchmark::State& s) { runEngine(s, soldra::BlockValues::defaults(), { 512, true }); }
 // clang-format off
 void EnsembleSilence(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 512, true }); }
 void EnsembleBlock64(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 64 }); }
+void EnsembleBlock16(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 16 }); }
+void EnsembleBlock1(benchmark::State& s) { runEngine(s, with([](auto& v) { v.effectMode = 2; }), { 1 }); }
 // clang-format on
 // The scalar reference engine on the same settings.
 template <void (*Change)(soldra::BlockValues&)>
@@ -130,10 +134,13 @@ BENCHMARK(VoicingEnsemble);
 BENCHMARK(Range4096);
 BENCHMARK(TubeOutputOnly);
 BENCHMARK(DefaultBlock64);
+BENCHMARK(DefaultBlock16);
 BENCHMARK(DefaultBlock1);
 BENCHMARK(DefaultSilence);
 BENCHMARK(EnsembleSilence);
 BENCHMARK(EnsembleBlock64);
+BENCHMARK(EnsembleBlock16);
+BENCHMARK(EnsembleBlock1);
 BENCHMARK(DefaultFourLanes);
 BENCHMARK(Scalar<asDefault>)->Name("ScalarDefault");
 BENCHMARK(Scalar<asEnsemble>)->Name("ScalarEnsemble");
