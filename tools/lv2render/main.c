@@ -854,7 +854,10 @@ static int write_text_file(const char* path, const char* text)
 }
 
 /* A state folder as lilv saved it, read back: lilv does not report a failed write (a full
-   disk), so the folder counts as saved only when it gives the same state again. */
+   disk), so the folder counts as saved only when it gives the same state again. lilv keeps a
+   state read from Turtle with its port values in another order than one taken from the
+   plug-in, and compares them in order, so the state is compared as read back from its own
+   text: both then come the same way. */
 static int check_saved_state_folder(Host* h, const LilvState* state, const char* dir)
 {
     char path[4096];
@@ -863,7 +866,12 @@ static int check_saved_state_folder(Host* h, const LilvState* state, const char*
     snprintf(path, sizeof path, "%s/state.ttl", dir);
     char* text = manifest != NULL ? read_text_file(path, "saved state") : NULL;
     LilvState* again = text != NULL ? lilv_state_new_from_file(h->world, &h->map, NULL, path) : NULL;
-    const int same = again != NULL && lilv_state_equals(state, again) && strstr(manifest, "state.ttl") != NULL;
+    char* expected_text = lilv_state_to_string(h->world, &h->map, &h->unmap, state, "urn:emra-render:state", NULL);
+    LilvState* expected = expected_text != NULL ? lilv_state_new_from_string(h->world, &h->map, expected_text) : NULL;
+    const int same = again != NULL && expected != NULL && lilv_state_equals(expected, again)
+                     && strstr(manifest, "state.ttl") != NULL;
+    free(expected_text);
+    lilv_state_free(expected);
     free(text);
     free(manifest);
     lilv_state_free(again);
