@@ -213,8 +213,8 @@ void EmraPanel::knob(int group, const juce::String& id, const juce::String& labe
     addChildComponent(slider);
     addChildComponent(k.label);
 
-    if (parameters.getParameter(id) != nullptr)
-        k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(parameters, id, slider);
+    if (auto* parameter = parameters.getParameter(id))
+        k.attachment = std::make_unique<emra::KnobBinding>(*parameter, slider);
 
     if (id == "modFreq")
     {
@@ -298,6 +298,10 @@ void EmraPanel::timerCallback()
 
 void EmraPanel::tick()
 {
+    for (auto& k : knobs)
+        if (k->attachment != nullptr)
+            k->attachment->catchUp();
+
     const int mode = (int) raw("effectMode");
     if (currentTab <= 2 && currentTab != mode)
     {

@@ -3,6 +3,7 @@
 // look-and-feel they draw with, lays them out at fixed positions and keeps the mode tabs
 // and the stage button in step with their parameters. Its painting lives in style/.
 
+#include "editor/KnobBinding.h"
 #include "editor/TickClock.h"
 #include "processor/ParameterState.h"
 #include "style/ArmLnF.h"
@@ -29,7 +30,7 @@ public:
         int group = 0;
         juce::Slider slider;
         juce::Label label;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        std::unique_ptr<emra::KnobBinding> attachment;
     };
 
     explicit EmraPanel(EmraAudioProcessor& p);
