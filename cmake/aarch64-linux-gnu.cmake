@@ -6,8 +6,9 @@
 # Programs the build runs (JUCE's LV2 and VST3 manifest helpers, the preset exporter, the
 # tests' listing) are built for aarch64 too and run through qemu-aarch64-static
 # (qemu-user-static): they load the arm64 plug-in itself, which a host build could not.
-# The arm64 C library comes from multiarch (libc6:arm64, /lib/ld-linux-aarch64.so.1), the
-# runtime libraries from /usr/lib/aarch64-linux-gnu.
+# The emulator looks for the arm64 loader, C and C++ libraries in the cross compiler's
+# folder (/usr/aarch64-linux-gnu) first, then in the multiarch folders
+# (/usr/lib/aarch64-linux-gnu: X11, FreeType, lilv, ...).
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
@@ -30,4 +31,4 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgc
 set(ENV{PKG_CONFIG_PATH} "")
 
 find_program(EMRA_QEMU_AARCH64 qemu-aarch64-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${EMRA_QEMU_AARCH64}")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${EMRA_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu")

@@ -49,6 +49,16 @@ extern "C"
     __attribute__((aarch64_vector_pcs)) float32x4_t _ZGVnN4v_expf(float32x4_t);
     __attribute__((aarch64_vector_pcs)) float32x4_t _ZGVnN4v_sinf(float32x4_t);
 }
+
+namespace soldra::vec
+{
+// These Advanced SIMD forms of the odd functions give +0 for -0; the scalar ones keep the
+// argument's zero, and so do these.
+inline float32x4_t oddAtZero(float32x4_t x, float32x4_t y) { return vbslq_f32(vceqzq_f32(x), x, y); }
+inline float32x4_t tanhNeon(float32x4_t x) { return oddAtZero(x, _ZGVnN4v_tanhf(x)); }
+inline float32x4_t atanNeon(float32x4_t x) { return oddAtZero(x, _ZGVnN4v_atanf(x)); }
+inline float32x4_t sinNeon(float32x4_t x) { return oddAtZero(x, _ZGVnN4v_sinf(x)); }
+} // namespace soldra::vec
 #endif
 
 namespace soldra::vec
@@ -163,10 +173,10 @@ constexpr bool vectorLibrary = false;
 #endif
 
 #if defined(SOLDRA_NEON_LIBMVEC)
-SOLDRA_LANES(tanh, _ZGVnN4v_tanhf, std::tanh)
-SOLDRA_LANES(atan, _ZGVnN4v_atanf, std::atan)
+SOLDRA_LANES(tanh, tanhNeon, std::tanh)
+SOLDRA_LANES(atan, atanNeon, std::atan)
 SOLDRA_LANES(exp, _ZGVnN4v_expf, std::exp)
-SOLDRA_LANES(sin, _ZGVnN4v_sinf, std::sin)
+SOLDRA_LANES(sin, sinNeon, std::sin)
 #else
 SOLDRA_LANES(tanh, _ZGVbN4v_tanhf, std::tanh)
 SOLDRA_LANES(atan, _ZGVbN4v_atanf, std::atan)
