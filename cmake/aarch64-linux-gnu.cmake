@@ -6,9 +6,10 @@
 # Programs the build runs (JUCE's LV2 and VST3 manifest helpers, the preset exporter, the
 # tests' listing) are built for aarch64 too and run through qemu-aarch64-static
 # (qemu-user-static): they load the arm64 plug-in itself, which a host build could not.
-# The emulator looks for the arm64 loader, C and C++ libraries in the cross compiler's
-# folder (/usr/aarch64-linux-gnu) first, then in the multiarch folders
-# (/usr/lib/aarch64-linux-gnu: X11, FreeType, lilv, ...).
+# The emulated programs find the arm64 loader and libraries where multiarch puts them
+# (libc6:arm64, libstdc++6:arm64: /lib/ld-linux-aarch64.so.1, /usr/lib/aarch64-linux-gnu).
+# (Pointing the emulator at the cross compiler's folder instead, with -L, made JUCE's
+# helpers spin for minutes.)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
@@ -31,4 +32,4 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgc
 set(ENV{PKG_CONFIG_PATH} "")
 
 find_program(EMRA_QEMU_AARCH64 qemu-aarch64-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${EMRA_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${EMRA_QEMU_AARCH64}")

@@ -39,7 +39,7 @@ say() { echo "build-arm64: $*"; }
 # The arm64 half of what scripts/install-deps.sh installs for the x86 build: the headers and
 # libraries the plug-in, emra-render, the tests and the benchmarks link.
 arm64_packages=(
-  libc6-dev libx11-dev libxext-dev libxrender-dev libxrandr-dev libxinerama-dev libxcursor-dev
+  libc6-dev libstdc++6 libx11-dev libxext-dev libxrender-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libjpeg-dev libpng-dev zlib1g-dev
   lv2-dev liblilv-dev libsndfile1-dev libgtest-dev libbenchmark-dev
 )
@@ -71,7 +71,7 @@ fi
 for tool in aarch64-linux-gnu-g++ qemu-aarch64-static cmake; do
   command -v "$tool" >/dev/null || { say "$tool is missing (run without --no-deps)" >&2; exit 1; }
 done
-[ -e /usr/aarch64-linux-gnu/lib/ld-linux-aarch64.so.1 ] || { say "no arm64 C library for the emulator (libc6-arm64-cross)" >&2; exit 1; }
+[ -e /lib/ld-linux-aarch64.so.1 ] || { say "no arm64 C library for the emulator (libc6:arm64)" >&2; exit 1; }
 
 say "configuring $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \

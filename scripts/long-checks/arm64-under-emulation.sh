@@ -45,7 +45,7 @@ if [ "$build_first" = 1 ]; then
   fi
   cmake --build "$x86" --parallel "$jobs" --target EMRA_LV2 emra-render
 fi
-qemu=(qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+qemu=(qemu-aarch64-static)
 arm_render="$arm/tools/lv2render/emra-render" x86_render="$x86/tools/lv2render/emra-render"
 arm_bundles="$arm/EMRA_artefacts/Release/LV2" x86_bundles="$x86/EMRA_artefacts/Release/LV2"
 for f in "$arm_render" "$arm_bundles/EMRA.lv2/manifest.ttl" "$x86_render" "$x86_bundles/EMRA.lv2/manifest.ttl"; do
