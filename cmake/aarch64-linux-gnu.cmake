@@ -27,6 +27,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
 
+# The archive tools that read link-time-optimised objects (EMRA_LTO).
+find_program(CMAKE_AR aarch64-linux-gnu-gcc-ar REQUIRED)
+find_program(CMAKE_RANLIB aarch64-linux-gnu-gcc-ranlib REQUIRED)
+
 # pkg-config reads the arm64 .pc files only.
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
