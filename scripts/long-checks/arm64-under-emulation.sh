@@ -13,20 +13,22 @@
 #  4. scripts/arm64-instruction-mix.sh counts what the arm64 engine executes per sample.
 # About 15 to 25 minutes on 8 processors.
 #
-# usage: scripts/long-checks/arm64-under-emulation.sh [-j N] [--no-build] [--x86 BUILD] [ARM64_BUILD]
+# usage: scripts/long-checks/arm64-under-emulation.sh [-j N] [--no-build] [--no-tests] [--x86 BUILD] [ARM64_BUILD]
 #   -j N        parallel jobs (default 8)
 #   --no-build  use the builds as they are
+#   --no-tests  skip step 2 (the renders and the count only)
 #   --x86 BUILD the x86 build with EMRA.lv2 and emra-render (default build/; built when missing)
 #   ARM64_BUILD default build-arm64/
 # Needs python3 and sox (the x86 suite's dependencies, scripts/install-deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-jobs=8 build_first=1 x86="$root/build" arm="$root/build-arm64"
+jobs=8 build_first=1 tests=1 x86="$root/build" arm="$root/build-arm64"
 while [ $# -gt 0 ]; do
   case "$1" in
     -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -j) jobs=${2:?-j needs a number}; shift 2 ;;
     --no-build) build_first=0; shift ;;
+    --no-tests) tests=0; shift ;;
     --x86) x86=${2:?--x86 needs a folder}; shift 2 ;;
     -*) echo "arm64-under-emulation: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) arm=$1; shift ;;
@@ -52,39 +54,44 @@ for f in "$arm_render" "$arm_bundles/EMRA.lv2/manifest.ttl" "$x86_render" "$x86_
   [ -e "$f" ] || fail "$f is missing: build first"
 done
 
+# A private X server for the editor tests, and for the renders too: JUCE's start-up in the
+# plug-in opens a display (":0.0" when none is named), and another one may come and go.
+unset DISPLAY
+source "$root/scripts/lib/xvfb.bash"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'kill "${xvfb_pid:-}" 2>/dev/null; wait "${xvfb_pid:-}" 2>/dev/null; rm -f "${xvfb_display_file:-}"; rm -rf "$work"' EXIT
 
-say "2. the tests under emulation (ctest in $arm)"
-(
-  source "$root/scripts/lib/xvfb.bash"
+if [ "$tests" = 1 ]; then
+  say "2. the tests under emulation (ctest in $arm)"
   ctest --test-dir "$arm" --exclude-regex '^(host\.|Soak\.)' --output-on-failure \
-    --parallel "$jobs" --timeout 1800
-) || fail "tests under emulation"
+    --parallel "$jobs" --timeout 1800 || fail "tests under emulation"
+fi
 
 say "3. renders of the arm64 bundle against the x86 bundle"
 # Ten seconds of tones and noise: moderate, then loud enough to drive the saturation,
 # then digital silence (the idle paths) and a quiet tail; and a slow CV sweep.
 f32=(-b 32 -e floating-point)
-sox -V1 -r 48000 -n -c 2 "${f32[@]}" "$work/tones.wav" synth 3 sine 220 sine 331 vol 0.3
-sox -V1 -r 48000 -n -c 2 "${f32[@]}" "$work/noise.wav" synth 3 pinknoise vol 0.5
-sox -V1 -m "$work/tones.wav" "$work/noise.wav" "${f32[@]}" "$work/mix.wav"
-sox -V1 "$work/mix.wav" "${f32[@]}" "$work/moderate.wav" vol 0.5
-sox -V1 "$work/mix.wav" "${f32[@]}" "$work/loud.wav" vol 4
-sox -V1 -r 48000 -n -c 2 "${f32[@]}" "$work/silence.wav" trim 0 2
-sox -V1 "$work/mix.wav" "${f32[@]}" "$work/quiet.wav" trim 0 2 vol 0.05
-sox -V1 "$work/moderate.wav" "$work/loud.wav" "$work/silence.wav" "$work/quiet.wav" "$work/in.wav"
-sox -V1 -r 48000 -n -c 1 "${f32[@]}" "$work/cv.wav" synth 10 sine 0.7 vol 0.9
+sox -R -V1 -r 48000 -n -c 2 "${f32[@]}" "$work/tones.wav" synth 3 sine 220 sine 331 vol 0.3
+sox -R -V1 -r 48000 -n -c 2 "${f32[@]}" "$work/noise.wav" synth 3 pinknoise vol 0.5
+sox -R -V1 -m "$work/tones.wav" "$work/noise.wav" "${f32[@]}" "$work/mix.wav"
+sox -R -V1 "$work/mix.wav" "${f32[@]}" "$work/moderate.wav" vol 0.5
+sox -R -V1 "$work/mix.wav" "${f32[@]}" "$work/loud.wav" vol 4
+sox -R -V1 -r 48000 -n -c 2 "${f32[@]}" "$work/silence.wav" trim 0 2
+sox -R -V1 "$work/mix.wav" "${f32[@]}" "$work/quiet.wav" trim 0 2 vol 0.05
+sox -R -V1 "$work/moderate.wav" "$work/loud.wav" "$work/silence.wav" "$work/quiet.wav" "$work/in.wav"
+sox -R -V1 -r 48000 -n -c 1 "${f32[@]}" "$work/cv.wav" synth 10 sine 0.7 vol 0.9
 
-# name | limit for the peak difference | emra-render options
+# name | limit for the peak difference | emra-render options. The LFO's default shape is the
+# sine; the 1e-5 cases take another.
 cases=(
-  "delay|1e-5|-p effectMode=0 -p feedback=0.7"
-  "delay-long-range|1e-5|-p effectMode=0 -p range=1 -p delayTime=150 -p feedback=0.6"
-  "flanger-negative|1e-5|-p effectMode=1 -p negative=1 -p resonance=0.8"
+  "default|1e-4|"
+  "delay-triangle|1e-5|-p effectMode=0 -p shape=1 -p feedback=0.7"
+  "delay-long-range|1e-5|-p effectMode=0 -p shape=2 -p range=1 -p delayTime=0.75 -p feedback=0.6"
+  "flanger-negative|1e-5|-p effectMode=1 -p shape=1 -p negative=1 -p resonance=0.8"
   "ensemble|1e-4|-p effectMode=2"
-  "sine-lfo|1e-4|-p effectMode=0 -p shape=0 -p amount=0.5"
-  "valves-both-paths|1e-5|-p effectMode=0 -p tubePath=2 -p filterPath=2 -p overdrive=0.8 -p cross=1"
-  "cv-in|1e-5|-p effectMode=1 -p cvLevel=0.8 -c $work/cv.wav"
+  "sine-lfo-cross|1e-4|-p effectMode=0 -p shape=0 -p amount=0.5 -p cross=1 -p feedback=0.8"
+  "valves-both-paths|1e-5|-p effectMode=0 -p shape=3 -p tubePath=2 -p filterPath=2 -p overdrive=0.8"
+  "cv-in|1e-5|-p effectMode=1 -p shape=1 -p cvLevel=0.8 -c $work/cv.wav"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name limit options <<<"$entry"
@@ -94,7 +101,7 @@ for entry in "${cases[@]}"; do
   # shellcheck disable=SC2086
   LV2_PATH="$arm_bundles" "${qemu[@]}" "$arm_render" $options "$work/in.wav" "$work/arm-$name.wav" 2>"$work/arm-$name.log" \
     || { cat "$work/arm-$name.log" >&2; fail "$name: the arm64 render"; }
-  for side in x86 arm; do sox -V1 "$work/$side-$name.wav" -t f32 "$work/$side-$name.f32"; done
+  for side in x86 arm; do sox -R -V1 "$work/$side-$name.wav" -t f32 "$work/$side-$name.f32"; done
   python3 - "$work/x86-$name.f32" "$work/arm-$name.f32" "$name" "$limit" <<'EOF' || fail "$name: the arm64 render differs from the x86 one"
 import array, math, sys
 def samples(path):
