@@ -74,9 +74,10 @@ done
 [ -e /lib/ld-linux-aarch64.so.1 ] || { say "no arm64 C library for the emulator (libc6:arm64)" >&2; exit 1; }
 
 say "configuring $build"
+mkdir -p "$build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/aarch64-linux-gnu.cmake" "${cmake_options[@]}" >"$build.configure.log" 2>&1 \
-  || { tail -30 "$build.configure.log" >&2; say "configure failed (log: $build.configure.log)" >&2; exit 1; }
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/aarch64-linux-gnu.cmake" "${cmake_options[@]}" >"$build/configure.log" 2>&1 \
+  || { tail -30 "$build/configure.log" >&2; say "configure failed (log: $build/configure.log)" >&2; exit 1; }
 grep -q 'SOLDRA_AARCH64_LIBMVEC:INTERNAL=1' "$build/CMakeCache.txt" \
   && say "vector maths: glibc's Advanced SIMD forms (libmvec)" \
   || say "vector maths: the scalar functions (this C library has no aarch64 libmvec tanhf)"
