@@ -48,6 +48,8 @@ if [ "$build_first" = 1 ]; then
   fi
   cmake --build "$x86" --parallel "$jobs" --target EMRA_LV2 emra-render
 fi
+# Absolute folders: lilv takes no relative LV2_PATH.
+x86=$(cd "$x86" && pwd) arm=$(cd "$arm" && pwd)
 qemu=(qemu-aarch64-static)
 arm_render="$arm/tools/lv2render/emra-render" x86_render="$x86/tools/lv2render/emra-render"
 arm_bundles="$arm/EMRA_artefacts/Release/LV2" x86_bundles="$x86/EMRA_artefacts/Release/LV2"
