@@ -31,45 +31,37 @@ qemu=(qemu-aarch64-static)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Where the libraries land, from the loader's own report (LD_DEBUG=files). The emulated
-# process's layout may differ from run to run (threads mapping their stacks first), so each
-# traced run reports its own, and is run again, at most five times, until it matches the
-# ranges its trace was limited to.
+# Where the libraries land, from the loader's own report (LD_DEBUG=files). The layout
+# depends on the render's length and may differ from run to run (threads mapping their
+# stacks first), so each traced run reports its own, and is run again, at most five times,
+# until it matches the ranges its trace was limited to.
 libraries() {
   awk '/file=.*generating link map/ { match($0, /file=[^ ]*/); f = substr($0, RSTART + 5, RLENGTH - 5); next }
        f != "" && /base:/ { for (i = 1; i <= NF; ++i) { if ($i == "base:") b = $(i + 1); if ($i == "size:") s = $(i + 1) }
                             n = split(f, p, "/"); print p[n], b, s; f = "" }' "$1" \
     | awk '$1 ~ /^(libEMRA\.so|libm\.so\.6|libmvec\.so\.1)$/' | sort -u
 }
-LD_DEBUG=files "${qemu[@]}" "$render" "${options[@]}" -d 0.05 "$work/probe.wav" 2>"$work/libraries.txt" >/dev/null
-ranges=$(libraries "$work/libraries.txt")
-[ -n "$ranges" ] || { echo "arm64-instruction-mix: found no libEMRA.so in the loader's list" >&2; exit 1; }
 for seconds in 0.25 0.75; do
+  LD_DEBUG=files "${qemu[@]}" "$render" "${options[@]}" -d "$seconds" "$work/probe.wav" 2>"$work/libraries.txt" >/dev/null
+  ranges=$(libraries "$work/libraries.txt")
   for attempt in 1 2 3 4 5; do
+    [ -n "$ranges" ] || { echo "arm64-instruction-mix: found no libEMRA.so in the loader's list" >&2; exit 1; }
     filter=$(awk '{ printf "%s%s+%s", (NR > 1 ? "," : ""), $2, $3 }' <<<"$ranges")
     LD_DEBUG=files "${qemu[@]}" -d in_asm,exec,nochain -dfilter "$filter" -D "$work/trace-$seconds.log" \
-      "$render" "${options[@]}" -d "$seconds" "$work/out-$seconds.wav" >/dev/null 2>"$work/libraries-$seconds.txt"
-    now=$(libraries "$work/libraries-$seconds.txt")
+      "$render" "${options[@]}" -d "$seconds" "$work/out-$seconds.wav" >/dev/null 2>"$work/libraries.txt"
+    now=$(libraries "$work/libraries.txt")
     [ "$now" != "$ranges" ] || break
     [ "$attempt" -lt 5 ] || { echo "arm64-instruction-mix: the libraries moved in every run" >&2; exit 1; }
     ranges=$now
   done
+  echo "$ranges" >"$work/ranges-$seconds.txt"
 done
-[ "$(libraries "$work/libraries-0.25.txt")" = "$ranges" ] || {
-  # The long run settled on other ranges than the short one: trace the short one there again.
-  filter=$(awk '{ printf "%s%s+%s", (NR > 1 ? "," : ""), $2, $3 }' <<<"$ranges")
-  for attempt in 1 2 3 4 5; do
-    LD_DEBUG=files "${qemu[@]}" -d in_asm,exec,nochain -dfilter "$filter" -D "$work/trace-0.25.log" \
-      "$render" "${options[@]}" -d 0.25 "$work/out-0.25.wav" >/dev/null 2>"$work/libraries-0.25.txt"
-    [ "$(libraries "$work/libraries-0.25.txt")" != "$ranges" ] || break
-    [ "$attempt" -lt 5 ] || { echo "arm64-instruction-mix: the libraries moved in every run" >&2; exit 1; }
-  done
-}
 
-python3 - "$work/trace-0.25.log" "$work/trace-0.75.log" 24000 <<EOF
+python3 - "$work/trace-0.25.log" "$work/trace-0.75.log" 24000 <<'EOF'
 import re, sys
-ranges = [(name, int(base, 16), int(size, 16)) for name, base, size in
-          (line.split() for line in """$ranges""".strip().splitlines())]
+def ranges_of(trace):
+    with open(trace.replace("trace-", "ranges-").replace(".log", ".txt")) as f:
+        return [(name, int(base, 16), int(size, 16)) for name, base, size in (l.split() for l in f if l.strip())]
 vector = re.compile(r"\bv\d+\.\d*[bhsd]\b|\bv\d+\.[bhsd]\[")
 scalar_fp = re.compile(r"\b[hsd]\d+\b")
 kinds = ["vector", "scalar float", "load/store", "branch", "other"]
@@ -85,7 +77,7 @@ def kind(mnemonic, operands):
         return "scalar float"
     return "other"
 
-def library(pc):
+def library(pc, ranges):
     for name, base, size in ranges:
         if base <= pc < base + size:
             return name
@@ -113,8 +105,9 @@ def count(path):
                     blocks[int(m.group(1), 16)] = current
                 current.append(kind(m.group(2), m.group(3)))
     totals = {}
+    ranges = ranges_of(path)
     for pc, n in runs.items():
-        lib = totals.setdefault(library(pc), dict.fromkeys(kinds, 0))
+        lib = totals.setdefault(library(pc, ranges), dict.fromkeys(kinds, 0))
         for k in blocks.get(pc, []):
             lib[k] += n
     return totals
