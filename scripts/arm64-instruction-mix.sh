@@ -28,8 +28,12 @@ render="$build/tools/lv2render/emra-render"
 export LV2_PATH="$build/EMRA_artefacts/Release/LV2"
 [ -x "$render" ] && [ -d "$LV2_PATH/EMRA.lv2" ] || { echo "arm64-instruction-mix: build $build first (scripts/build-arm64.sh)" >&2; exit 1; }
 qemu=(qemu-aarch64-static)
+# On a private X server: JUCE's start-up in the plug-in opens a display (":0.0" when none is
+# named), and one that goes away mid-render ends the render.
+unset DISPLAY
+source "$root/scripts/lib/xvfb.bash"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'kill "${xvfb_pid:-}" 2>/dev/null; wait "${xvfb_pid:-}" 2>/dev/null; rm -f "${xvfb_display_file:-}"; rm -rf "$work"' EXIT
 
 # Where the libraries land, from the loader's own report (LD_DEBUG=files). The layout
 # depends on the render's length and may differ from run to run (threads mapping their
