@@ -1,13 +1,16 @@
 #pragma once
 // The system maths library's single-precision functions, several lanes at a time: glibc's
-// libmvec forms of tanhf, atanf, expf and sinf, four lanes on the x86-64 baseline (SSE2).
+// libmvec forms of tanhf, atanf, expf and sinf, four lanes on the x86-64 baseline (SSE2)
+// and on aarch64 (Advanced SIMD, where glibc is 2.40 or newer: its aarch64 libmvec gained
+// sinf and expf in 2.38, atanf in 2.39, tanhf in 2.40).
 // They may round differently from the scalar functions in the last bits (a few ulps), so
 // a value that two code paths must agree on bit for bit goes through the same form.
 // glibc's math.h declares them only under -ffast-math, which would remove the NaN guards,
 // so they are declared here. Other targets run the scalar functions lane by lane.
 // Every call works on a multiple of four floats; the `wide` forms run as wide as the
-// processor allows (checked once, at prepare time): libmvec's sixteen-lane forms with
-// AVX-512 on a multiple of sixteen, its eight-lane forms with AVX2 on a multiple of eight.
+// processor allows (widestLanes, which the engine asks at prepare time): libmvec's
+// sixteen-lane forms with AVX-512 on a multiple of sixteen, its eight-lane forms with AVX2
+// on a multiple of eight.
 
 #include <cmath>
 #include <cstdint>
@@ -33,6 +36,29 @@ extern "C"
     __attribute__((target("avx512f"))) __m512 _ZGVeN16v_expf(__m512);
     __attribute__((target("avx512f"))) __m512 _ZGVeN16v_sinf(__m512);
 }
+#elif defined(__aarch64__) && defined(__GLIBC__) && __GLIBC_PREREQ(2, 40)
+#include <arm_neon.h>
+#define SOLDRA_NEON_LIBMVEC 1
+
+extern "C"
+{
+    // libmvec's Advanced SIMD forms keep more registers than a plain call does (the vector
+    // procedure call standard); declared so, the caller need not save them.
+    __attribute__((aarch64_vector_pcs)) float32x4_t _ZGVnN4v_tanhf(float32x4_t);
+    __attribute__((aarch64_vector_pcs)) float32x4_t _ZGVnN4v_atanf(float32x4_t);
+    __attribute__((aarch64_vector_pcs)) float32x4_t _ZGVnN4v_expf(float32x4_t);
+    __attribute__((aarch64_vector_pcs)) float32x4_t _ZGVnN4v_sinf(float32x4_t);
+}
+
+namespace soldra::vec
+{
+// These Advanced SIMD forms of the odd functions give +0 for -0; the scalar ones keep the
+// argument's zero, and so do these.
+inline float32x4_t oddAtZero(float32x4_t x, float32x4_t y) { return vbslq_f32(vceqzq_f32(x), x, y); }
+inline float32x4_t tanhNeon(float32x4_t x) { return oddAtZero(x, _ZGVnN4v_tanhf(x)); }
+inline float32x4_t atanNeon(float32x4_t x) { return oddAtZero(x, _ZGVnN4v_atanf(x)); }
+inline float32x4_t sinNeon(float32x4_t x) { return oddAtZero(x, _ZGVnN4v_sinf(x)); }
+} // namespace soldra::vec
 #endif
 
 namespace soldra::vec
@@ -115,12 +141,27 @@ inline Lanes clamp(Lanes x, float low, float high)
 
 inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & mask) | (b & ~mask); }
 
+// The maths run through a vector library (libmvec) rather than the scalar functions lane by
+// lane.
+#if defined(__x86_64__) || defined(SOLDRA_NEON_LIBMVEC)
+constexpr bool vectorLibrary = true;
+#else
+constexpr bool vectorLibrary = false;
+#endif
+
 #if defined(__x86_64__)
 #define SOLDRA_LANES(name, vector, scalar)                        \
     inline void name(const float* in, float* out, int n)          \
     {                                                             \
         for (int i = 0; i < n; i += 4)                            \
             _mm_storeu_ps(out + i, vector(_mm_loadu_ps(in + i))); \
+    }
+#elif defined(SOLDRA_NEON_LIBMVEC)
+#define SOLDRA_LANES(name, vector, scalar)                  \
+    inline void name(const float* in, float* out, int n)    \
+    {                                                       \
+        for (int i = 0; i < n; i += 4)                      \
+            vst1q_f32(out + i, vector(vld1q_f32(in + i)));  \
     }
 #else
 #define SOLDRA_LANES(name, vector, scalar)               \
@@ -131,10 +172,17 @@ inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & 
     }
 #endif
 
+#if defined(SOLDRA_NEON_LIBMVEC)
+SOLDRA_LANES(tanh, tanhNeon, std::tanh)
+SOLDRA_LANES(atan, atanNeon, std::atan)
+SOLDRA_LANES(exp, _ZGVnN4v_expf, std::exp)
+SOLDRA_LANES(sin, sinNeon, std::sin)
+#else
 SOLDRA_LANES(tanh, _ZGVbN4v_tanhf, std::tanh)
 SOLDRA_LANES(atan, _ZGVbN4v_atanf, std::atan)
 SOLDRA_LANES(exp, _ZGVbN4v_expf, std::exp)
 SOLDRA_LANES(sin, _ZGVbN4v_sinf, std::sin)
+#endif
 #undef SOLDRA_LANES
 
 // How many lanes the wide forms may use on this processor.
