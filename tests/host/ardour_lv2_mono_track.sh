@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The LV2 bundle on a mono track in Ardour 7, headless (the installed ardourN-lua and ardourN-export on
+# The LV2 bundle on a mono track in Ardour, headless (the installed ardourN-lua and ardourN-export on
 # the dummy backend), beside a stereo track. "CV In" is declared a side-chain, so Ardour
 # leaves it unconnected on both tracks (pin 2 of its input map) and feeds the mono signal to
 # both main inputs only. An export of the mono track then carries the internal LFO's

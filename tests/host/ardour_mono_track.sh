@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# EMRA.vst3 on a mono track in Ardour 7, headless (the installed ardourN-lua and ardourN-export on the
+# EMRA.vst3 on a mono track in Ardour, headless (the installed ardourN-lua and ardourN-export on the
 # dummy backend), beside a stereo track. On the mono track Ardour feeds the track's signal
 # to both main inputs and leaves "CV In" unconnected; with only the left input pin
 # connected it sets up the plug-in's mono input. Either way EMRA sounds as the offline host

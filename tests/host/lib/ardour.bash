@@ -46,9 +46,10 @@ route_sidechain_from_stereo() { # SESSION-FOLDER
   perl -0pi -e '
     my $sc = "SC mono/EMRA 1";
     s/(<Route [^>]*name="stereo"[^>]*active=)"0"/$1"1"/ or die "no stereo track\n";
-    s/(<Port type="audio" name="stereo\/audio_out [12]">)\s*<Connection other="Master\/audio_in [12]"\/>/$1/g;
+    # (Ardour 8 writes a port'"'"'s attributes in another order, and some connections twice.)
+    s/(<Port [^>]*name="stereo\/audio_out [12]"[^>]*>)(?:\s*<Connection other="Master\/audio_in [12]"\/>)+/$1/g;
     s/\n\s*<Connection other="stereo\/audio_out [12]"\/>//g;
-    s/(<Port type="audio" name="stereo\/audio_out 2">)/$1\n          <Connection other="$sc\/audio_in 1"\/>/ or die "no stereo output\n";
+    s/(<Port [^>]*name="stereo\/audio_out 2"[^>]*>)/$1\n          <Connection other="$sc\/audio_in 1"\/>/ or die "no stereo output\n";
     s{(<Processor [^>]*name="EMRA"[^>]*>(?:(?!</Processor>).)*?<InputMap-0>)}{$1\n          <Channelmap type="audio" from="2" to="1"/>}s
       or die "no EMRA input map\n";
     s{(<Processor [^>]*name="EMRA"[^>]*>(?:(?!</Processor>).)*?</OutputMap-0>)}{$1
