@@ -80,6 +80,34 @@ void reportExactValues(ParameterState& state)
                 ranged->setValueNotifyingHost(exact);
         }
 }
+
+// The framework counts a value within a few ulps of the one it holds as unchanged, both when
+// it writes the tree and when it restores one, so what plays may differ from what the tree
+// says by an ulp. A save writes what plays, and a restore plays what it reads wherever that is
+// a value the parameter can hold, so a restored instance renders exactly as the saved one.
+void writePlayingValues(ParameterState& state, juce::XmlElement& xml)
+{
+    for (auto* param : xml.getChildWithTagNameIterator("PARAM"))
+        if (auto* value = state.getRawParameterValue(param->getStringAttribute("id")))
+            param->setAttribute("value", (double) value->load());
+}
+
+void playRestoredValues(ParameterState& state)
+{
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+        {
+            const auto child = state.state.getChildWithProperty("id", ranged->getParameterID());
+            auto* playing = state.getRawParameterValue(ranged->getParameterID());
+            if (! child.isValid() || playing == nullptr)
+                continue;
+            const auto restored = (float) child.getProperty("value");
+            const auto held = ranged->convertFrom0to1(ranged->convertTo0to1(restored));
+            if (std::isfinite(restored) && juce::approximatelyEqual(held, restored)
+                && juce::approximatelyEqual(playing->load(), restored))
+                playing->store(restored);
+        }
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> copyTreeAsXml(ParameterState& state)
@@ -128,13 +156,17 @@ void installTree(ParameterState& state, const juce::XmlElement& xml)
                                  nullptr);
 
     state.replaceState(tree);
+    playRestoredValues(state);
     reportExactValues(state);
 }
 
 void saveHostState(ParameterState& state, juce::MemoryBlock& destination)
 {
     if (auto xml = copyTreeAsXml(state))
+    {
+        writePlayingValues(state, *xml);
         juce::AudioProcessor::copyXmlToBinary(*xml, destination);
+    }
 }
 
 void restoreHostState(ParameterState& state, const void* data, int sizeInBytes)
