@@ -116,7 +116,10 @@ std::unique_ptr<juce::XmlElement> copyTreeAsXml(ParameterState& state)
         const juce::ScopedLock lock(state.treeLock);
         return state.copyState();
     }();
-    return copy.createXml();
+    auto xml = copy.createXml();
+    if (xml != nullptr)
+        writePlayingValues(state, *xml);
+    return xml;
 }
 
 bool isParameterTree(const juce::XmlElement& xml, ParameterState& state)
@@ -163,10 +166,7 @@ void installTree(ParameterState& state, const juce::XmlElement& xml)
 void saveHostState(ParameterState& state, juce::MemoryBlock& destination)
 {
     if (auto xml = copyTreeAsXml(state))
-    {
-        writePlayingValues(state, *xml);
         juce::AudioProcessor::copyXmlToBinary(*xml, destination);
-    }
 }
 
 void restoreHostState(ParameterState& state, const void* data, int sizeInBytes)
