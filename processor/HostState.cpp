@@ -89,7 +89,12 @@ void writePlayingValues(ParameterState& state, juce::XmlElement& xml)
 {
     for (auto* param : xml.getChildWithTagNameIterator("PARAM"))
         if (auto* value = state.getRawParameterValue(param->getStringAttribute("id")))
-            param->setAttribute("value", (double) value->load());
+        {
+            const auto playing = value->load();
+            if (playing != (float) param->getDoubleAttribute("value")
+                && juce::approximatelyEqual(playing, (float) param->getDoubleAttribute("value")))
+                param->setAttribute("value", (double) playing);
+        }
 }
 
 void playRestoredValues(ParameterState& state)
