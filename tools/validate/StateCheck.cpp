@@ -139,7 +139,8 @@ void stateCheck(Context& context)
         restore(*a, state);
         pumpMessages(20);
         render(*a, silence(512), 256);
-        expectRestoredValues(context, *a, saved, fresh, "restored over other values (round " + juce::String(round + 1) + ")");
+        expectRestoredValues(context, *a, saved, fresh,
+                             "restored over other values (round " + juce::String(round + 1) + ")");
         expect(stateOf(*a) == state, "restored over other values, the instance saves other bytes");
     }
     context.notes.add("restored over random values 4 times: every parameter reads its restored value");
