@@ -83,8 +83,9 @@ void reportExactValues(ParameterState& state)
 
 // The framework counts a value within a few ulps of the one it holds as unchanged, both when
 // it writes the tree and when it restores one, so what plays may differ from what the tree
-// says by an ulp. A save writes what plays, and a restore plays what it reads wherever that is
-// a value the parameter can hold, so a restored instance renders exactly as the saved one.
+// says by an ulp. Where they are that close, a save writes what plays and a restore plays
+// what it reads (if the parameter can hold it), so a restored instance renders exactly as the
+// saved one; a value the tree has not caught up with yet is left to the framework.
 void writePlayingValues(ParameterState& state, juce::XmlElement& xml)
 {
     for (auto* param : xml.getChildWithTagNameIterator("PARAM"))
