@@ -80,6 +80,40 @@ void reportExactValues(ParameterState& state)
                 ranged->setValueNotifyingHost(exact);
         }
 }
+
+// The framework counts a value within a few ulps of the one it holds as unchanged, both when
+// it writes the tree and when it restores one, so what plays may differ from what the tree
+// says by an ulp. Where they are that close, a save writes what plays and a restore plays
+// what it reads (if the parameter can hold it), so a restored instance renders exactly as the
+// saved one; a value the tree has not caught up with yet is left to the framework.
+void writePlayingValues(ParameterState& state, juce::XmlElement& xml)
+{
+    for (auto* param : xml.getChildWithTagNameIterator("PARAM"))
+        if (auto* value = state.getRawParameterValue(param->getStringAttribute("id")))
+        {
+            const auto playing = value->load();
+            if (playing != (float) param->getDoubleAttribute("value")
+                && juce::approximatelyEqual(playing, (float) param->getDoubleAttribute("value")))
+                param->setAttribute("value", (double) playing);
+        }
+}
+
+void playRestoredValues(ParameterState& state)
+{
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+        {
+            const auto child = state.state.getChildWithProperty("id", ranged->getParameterID());
+            auto* playing = state.getRawParameterValue(ranged->getParameterID());
+            if (! child.isValid() || playing == nullptr)
+                continue;
+            const auto restored = (float) child.getProperty("value");
+            const auto held = ranged->convertFrom0to1(ranged->convertTo0to1(restored));
+            if (std::isfinite(restored) && juce::approximatelyEqual(held, restored)
+                && juce::approximatelyEqual(playing->load(), restored))
+                playing->store(restored);
+        }
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> copyTreeAsXml(ParameterState& state)
@@ -88,7 +122,10 @@ std::unique_ptr<juce::XmlElement> copyTreeAsXml(ParameterState& state)
         const juce::ScopedLock lock(state.treeLock);
         return state.copyState();
     }();
-    return copy.createXml();
+    auto xml = copy.createXml();
+    if (xml != nullptr)
+        writePlayingValues(state, *xml);
+    return xml;
 }
 
 bool isParameterTree(const juce::XmlElement& xml, ParameterState& state)
@@ -128,6 +165,7 @@ void installTree(ParameterState& state, const juce::XmlElement& xml)
                                  nullptr);
 
     state.replaceState(tree);
+    playRestoredValues(state);
     reportExactValues(state);
 }
 

@@ -46,8 +46,10 @@ juce::String parameterPort(int hostIndex, float defaultValue)
          << "\t\tlv2:default " << number(defaultValue) << " ;\n"
          << "\t\tlv2:minimum " << number(p.minimum) << " ;\n"
          << "\t\tlv2:maximum " << number(p.maximum) << " ;\n";
+    // A switch is also an enumeration of its two labels: hosts that make a port's text
+    // from its labels (JUCE's hosting) then read "On" back as on, not as the number 0.
     if (toggle)
-        text << "\t\tlv2:portProperty lv2:toggled ;\n";
+        text << "\t\tlv2:portProperty lv2:toggled , lv2:enumeration ;\n";
     else if (stepped)
         text << "\t\tlv2:portProperty lv2:integer" << (names.isEmpty() ? "" : " , lv2:enumeration") << " ;\n";
     if (const char* unit = unitOf(p.id))

@@ -130,9 +130,14 @@ void editorCheck(Context& context)
         prepare(*instance, rate, 256);
         const auto parameters = parametersOf(*instance);
         auto* mode = parameterNamed(*instance, "Effect Mode");
+        // Nor the host's program (VST3): choosing one loads a preset, which sets the mode.
+        juce::AudioProcessorParameter* program = nullptr;
+        for (auto* p : parameters)
+            if (p->getName(1024) == "Program")
+                program = p;
         AudioThread audio(*instance, [&](std::mt19937& random) {
             auto* p = parameters[(int) (random() % (unsigned) parameters.size())];
-            if (p != mode)
+            if (p != mode && p != program)
                 p->setValue(std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
         });
         constexpr int openings = 10;

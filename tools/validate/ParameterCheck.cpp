@@ -145,7 +145,9 @@ struct MovedRenderer
             parametersOf(*instance)[index]->setValue(value);
         validate::render(*instance, silence(512), 256);
         resetLikeAHost(*instance);
-        pumpMessages(5);
+        // A program the audio thread received is applied on the message thread (the audio
+        // thread may not load a preset), within the plug-in's 20 ms check: wait for it.
+        pumpMessages(50);
         return validate::render(*instance, input, 512);
     }
 };

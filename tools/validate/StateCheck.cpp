@@ -5,6 +5,7 @@
 #include "Checks.h"
 #include "Render.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace validate
@@ -43,12 +44,41 @@ std::vector<float> valuesOf(juce::AudioPluginInstance& instance)
     return values;
 }
 
+// JUCE's LV2 host keeps a parameter's value in its own control port and sets a stepped port
+// (lv2:integer, lv2:enumeration, lv2:toggled) to any value between the steps it is given
+// (LV2Parameter::setValue does not snap); it saves that port value in the state (lilv takes
+// port values from the host, never from the plug-in) and restores it into the port, where the
+// plug-in may only read it. So after a restore the host reads the unsnapped value it saved,
+// while the plug-in plays, saves and renders its step (checked below by bytes and render).
+// For stepped parameters in the LV2 format only, the value read back must lie on the saved
+// step, not on the step exactly.
+constexpr const char* lv2HostUnsnappedSteps = "juce-lv2-host-unsnapped-steps";
+
+// JUCE's VST3 wrapper gives the host a "Program" parameter that selects program
+// floor(v * count) (ProgramChangeParameter::getProgramValueFromNormalised), not the nearest
+// step round(v * (count - 1)) as every other stepped parameter: after a restore the host reads
+// the program that was really selected. For that parameter in the VST3 format only, the step
+// expected is the one the wrapper selected.
+constexpr const char* vst3ProgramFloor = "juce-vst3-program-floor";
+
+bool isJuceVst3Program(Context& context, juce::AudioProcessorParameter& p)
+{
+    return context.host.format() == Format::vst3 && p.getName(1024) == "Program" && stepped(p);
+}
+
+float programSelected(const juce::AudioProcessorParameter& p, float v)
+{
+    const int count = p.getNumSteps();
+    return (float) std::min(count - 1, (int) (juce::jlimit(0.0f, 1.0f, v) * (float) count)) / (float) (count - 1);
+}
+
 // Fails unless every parameter of instance reads exactly what a new instance given the same
 // state reads, and that is the value read before the state was saved: a stepped parameter's
 // step exactly, a continuous one's within the 0.01 a parameter may snap to on its grid.
-void expectRestoredValues(juce::AudioPluginInstance& instance, const std::vector<float>& saved,
+void expectRestoredValues(Context& context, juce::AudioPluginInstance& instance, const std::vector<float>& saved,
                           const std::vector<float>& fresh, const juce::String& where)
 {
+    const bool hostKeepsPorts = context.host.format() == Format::lv2;
     const auto parameters = parametersOf(instance);
     const auto now = valuesOf(instance);
     for (int i = 0; i < parameters.size(); ++i)
@@ -58,9 +88,10 @@ void expectRestoredValues(juce::AudioPluginInstance& instance, const std::vector
         const juce::String which = where + ": \"" + p.getName(64) + "\" (" + idOf(p) + ") reads ";
         expect(now[n] == fresh[n],
                which + juce::String(now[n], 6) + ", a new instance given the state reads " + juce::String(fresh[n], 6));
-        const float wanted = onGrid(p, saved[n]);
+        const float wanted = isJuceVst3Program(context, p) ? programSelected(p, saved[n]) : onGrid(p, saved[n]);
         const float slack = stepped(p) ? 1.0e-6f : 0.01f;
-        expect(std::abs(fresh[n] - wanted) <= slack,
+        const float read = hostKeepsPorts && stepped(p) ? onGrid(p, fresh[n]) : fresh[n];
+        expect(std::abs(read - wanted) <= slack,
                which + juce::String(fresh[n], 6) + ", the value saved was " + juce::String(wanted, 6));
     }
 }
@@ -86,7 +117,7 @@ void stateCheck(Context& context)
                                      + juce::String((int) stateOf(*b).getSize()) + " for "
                                      + juce::String((int) state.getSize()) + ")");
     const auto fresh = valuesOf(*b);
-    expectRestoredValues(*b, saved, fresh, "restored into a new instance");
+    expectRestoredValues(context, *b, saved, fresh, "restored into a new instance");
     resetLikeAHost(*a);
     resetLikeAHost(*b);
     const Input input = burst((int) rate, context.random());
@@ -94,6 +125,12 @@ void stateCheck(Context& context)
     const float d = largestDifference(ra.out, rb.out);
     expect(d == 0.0f, "the restored instance renders differently (by up to " + juce::String(d) + ")");
     context.notes.add(juce::String((int) state.getSize()) + " bytes of state: same bytes, same render, same values");
+    if (context.host.format() == Format::vst3)
+        context.notes.add(juce::String("exception ") + vst3ProgramFloor
+                          + ": JUCE's VST3 \"Program\" selects floor(value * count), not the nearest step");
+    if (context.host.format() == Format::lv2)
+        context.notes.add(juce::String("exception ") + lv2HostUnsnappedSteps
+                          + ": JUCE's LV2 host reads its own unsnapped port values of stepped parameters");
 
     // Over other values in the same instance: every value back, exactly.
     for (int round = 0; round < 4; ++round)
@@ -102,7 +139,8 @@ void stateCheck(Context& context)
         restore(*a, state);
         pumpMessages(20);
         render(*a, silence(512), 256);
-        expectRestoredValues(*a, saved, fresh, "restored over other values (round " + juce::String(round + 1) + ")");
+        expectRestoredValues(context, *a, saved, fresh,
+                             "restored over other values (round " + juce::String(round + 1) + ")");
         expect(stateOf(*a) == state, "restored over other values, the instance saves other bytes");
     }
     context.notes.add("restored over random values 4 times: every parameter reads its restored value");
@@ -133,7 +171,7 @@ void stateCheck(Context& context)
         context.notes.add("100 restores while the audio thread processed " + juce::String(audio.blocks()) + " blocks");
     }
     render(*a, silence(512), 256);
-    expectRestoredValues(*a, otherSaved, otherFresh, "after restores while audio ran");
+    expectRestoredValues(context, *a, otherSaved, otherFresh, "after restores while audio ran");
     expect(stateOf(*a) == other, "after restores while audio ran, the instance saves other bytes than the last state");
 }
 } // namespace validate

@@ -11,7 +11,8 @@ run_validator() {
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
-  local xvfb_pid=""
+  # Global, not local: the EXIT trap runs after this function has returned.
+  xvfb_pid=""
   trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
   start_xvfb xvfb_pid 1920x1080x24
 
