@@ -91,6 +91,11 @@ void HostPrograms::handleAsyncUpdate()
     processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
 }
 
-// Host state restored: the whole tree, its "factoryProgram" with it, was replaced.
-void HostPrograms::valueTreeRedirected(juce::ValueTree&) { readAppliedId(); }
+// Host state restored: the whole tree, its "factoryProgram" with it, was replaced. A program
+// the audio thread received before it is dropped: applied later, it would undo the restore.
+void HostPrograms::valueTreeRedirected(juce::ValueTree&)
+{
+    pendingIndex.store(-1, std::memory_order_release);
+    readAppliedId();
+}
 } // namespace emra

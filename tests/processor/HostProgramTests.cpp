@@ -165,3 +165,38 @@ TEST(HostPrograms, OnTheAudioThreadAChoiceWaitsForTheMessageThread)
     done = true;
     audio.join();
 }
+
+// A program the audio thread received and a state the host restores after it: the restore
+// wins, the program waiting for the message thread is dropped.
+TEST(HostPrograms, AStateRestoredAfterAnAudioThreadChoiceWins)
+{
+    EmraAudioProcessor source;
+    factory::apply(source.parameterState, 88);
+    juce::MemoryBlock state;
+    source.getStateInformation(state);
+
+    EmraAudioProcessor processor;
+    std::atomic<bool> chosen { false }, done { false };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        processor.setCurrentProgram(20);
+        chosen = true;
+        while (! done)
+            juce::Thread::sleep(1);
+    });
+    while (! chosen)
+        juce::Thread::sleep(1);
+    processor.setStateInformation(state.getData(), (int) state.getSize());
+    for (int i = 0; i < 20; ++i) // several of the pending check's periods
+    {
+        support::deliverPendingMessages();
+        juce::Thread::sleep(5);
+    }
+    EXPECT_EQ(processor.getCurrentProgram(), 87);
+    EXPECT_EQ(probe::allValues(processor), boxValues(88));
+    done = true;
+    audio.join();
+}
