@@ -19,20 +19,4 @@ map() { sed -n "s/^map $1 //p" "$work/ardour.log"; }
 [ "$(map stereo)" = "0,1,-" ] || fail "stereo track: expected inputs 0,1 and pin 2 (\"CV In\") unconnected, got $(map stereo)"
 pass "Ardour's input map: mono track 0,0,- and stereo track 0,1,- (\"CV In\" unconnected on both)"
 
-timeout 300 "$ardour_name-export" -b float -o "$work/export.wav" "$session" emra >"$work/export.log" 2>&1 \
-  || fail "$ardour_name-export failed: $(tail -5 "$work/export.log")"
-at_most 0.02 "$(peak "$work/export.wav")" || fail "the export of the mono track is silent"
-spread=$(channel_spread "$work/export.wav" 4800)
-at_most 0.05 "$spread" || fail "the export of the mono track is hardly stereo (left and right differ by $spread at most)"
-pass "the exported mono track is spread to stereo by the internal LFO"
-
-cp -r "$session" "$work/sidechain"
-route_sidechain_from_stereo "$work/sidechain"
-[ "$(mono_track_map "$work/sidechain" | paste -sd' ')" = "map 0,0,1 sidechain yes" ] \
-  || fail "the side-chain did not reach \"CV In\": $(mono_track_map "$work/sidechain")"
-timeout 300 "$ardour_name-export" -b float -o "$work/export-cv.wav" "$work/sidechain" emra >"$work/export-cv.log" 2>&1 \
-  || fail "$ardour_name-export failed: $(tail -5 "$work/export-cv.log")"
-at_most 0.02 "$(peak "$work/export-cv.wav")" || fail "the export with a side-chain is silent"
-spread=$(channel_spread "$work/export-cv.wav" 4800)
-at_most "$spread" 1e-4 || fail "with a side-chain on \"CV In\" the two outputs still differ by $spread: the CV did not take over"
-pass "a side-chain routed to \"CV In\" takes the modulation over: both channels follow it"
+check_mono_track_exports "$session"

@@ -81,3 +81,31 @@ LUA
   EMRA_SESSION="$1" ardour_lua_run 300 "$work/map.log" "$work/map.lua" || fail "$ardour_lua could not read the input map: $(tail -3 "$work/map.log")"
   grep '^map \|^sidechain ' "$work/map.log"
 }
+
+# The checks of the saved session in folder $1 that both formats share: its export spreads the
+# mono track to stereo, and a side-chain routed to "CV In" takes the modulation over.
+check_mono_track_exports() { # SESSION-FOLDER
+  local spread
+  # Playback: the session exported with the mono track alone, as Ardour maps it. The LFO runs
+  # from the plug-in's start, so only its stereo spread can be checked here: "CV In" fed
+  # with the track's own signal would drive both channels alike.
+  timeout 300 "$ardour_name-export" -b float -o "$work/export.wav" "$1" emra >"$work/export.log" 2>&1 \
+    || fail "$ardour_name-export failed: $(tail -5 "$work/export.log")"
+  at_most 0.02 "$(peak "$work/export.wav")" || fail "the export of the mono track is silent"
+  spread=$(channel_spread "$work/export.wav" 4800)
+  at_most 0.05 "$spread" || fail "the export of the mono track is hardly stereo (left and right differ by $spread at most)"
+  pass "the exported mono track is spread to stereo by the internal LFO"
+
+  # A side-chain fed by the stereo track's right output, routed to "CV In": both channels
+  # follow that CV, so the mono track's two outputs become one but for the clock noise.
+  cp -r "$1" "$work/sidechain"
+  route_sidechain_from_stereo "$work/sidechain"
+  [ "$(mono_track_map "$work/sidechain" | paste -sd' ')" = "map 0,0,1 sidechain yes" ] \
+    || fail "the side-chain did not reach \"CV In\": $(mono_track_map "$work/sidechain")"
+  timeout 300 "$ardour_name-export" -b float -o "$work/export-cv.wav" "$work/sidechain" emra >"$work/export-cv.log" 2>&1 \
+    || fail "$ardour_name-export failed: $(tail -5 "$work/export-cv.log")"
+  at_most 0.02 "$(peak "$work/export-cv.wav")" || fail "the export with a side-chain is silent"
+  spread=$(channel_spread "$work/export-cv.wav" 4800)
+  at_most "$spread" 1e-4 || fail "with a side-chain on \"CV In\" the two outputs still differ by $spread: the CV did not take over"
+  pass "a side-chain routed to \"CV In\" takes the modulation over: both channels follow it"
+}
