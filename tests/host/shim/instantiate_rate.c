@@ -5,27 +5,13 @@
 #define _POSIX_C_SOURCE 200809L
 
 #include <lv2/core/lv2.h>
-#include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-static char* uris[256];
-static unsigned numUris;
-
-static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-{
-    (void) handle;
-    for (unsigned i = 0; i < numUris; ++i)
-        if (strcmp(uris[i], uri) == 0)
-            return i + 1;
-    if (numUris == 256)
-        return 0;
-    uris[numUris] = strdup(uri);
-    return ++numUris;
-}
+#include "urid_map.h"
 
 int main(int argc, char** argv)
 {
@@ -41,9 +27,7 @@ int main(int argc, char** argv)
     const LV2_Descriptor* d = descriptor != NULL ? descriptor(0) : NULL;
     if (d == NULL)
         return 2;
-    LV2_URID_Map mapData = { NULL, map };
-    const LV2_Feature mapFeature = { LV2_URID__map, &mapData };
-    const LV2_Feature* features[] = { &mapFeature, NULL };
+    const LV2_Feature* features[] = { shim_map_feature(), NULL };
     LV2_Handle instance = d->instantiate(d, strtod(argv[3], NULL), argv[2], features);
     if (instance == NULL)
     {

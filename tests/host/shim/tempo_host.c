@@ -10,7 +10,6 @@
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/time/time.h>
-#include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 #include <math.h>
@@ -18,20 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static char* uris[512];
-static unsigned numUris;
-
-static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-{
-    (void) handle;
-    for (unsigned i = 0; i < numUris; ++i)
-        if (strcmp(uris[i], uri) == 0)
-            return i + 1;
-    if (numUris == 512)
-        return 0;
-    uris[numUris] = strdup(uri);
-    return ++numUris;
-}
+#include "urid_map.h"
 
 enum { block = 256, rate = 48000, firstParameter = 6, numParameters = 38 };
 
@@ -45,9 +31,7 @@ int main(int argc, char** argv)
     const LV2_Descriptor* d = descriptor ? descriptor(0) : NULL;
     if (d == NULL)
         return 2;
-    LV2_URID_Map mapData = { NULL, map };
-    const LV2_Feature mapFeature = { LV2_URID__map, &mapData };
-    const LV2_Feature* features[] = { &mapFeature, NULL };
+    const LV2_Feature* features[] = { shim_map_feature(), NULL };
     LV2_Handle h = d->instantiate(d, rate, argv[2], features);
     if (h == NULL)
         return 2;
@@ -78,7 +62,7 @@ int main(int argc, char** argv)
         d->activate(h);
 
     LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, &mapData);
+    lv2_atom_forge_init(&forge, shim_urid_map());
     double sum = 0.0;
     long frame = 0;
     for (int b = 0; b < 2 * rate / block; ++b)
@@ -91,8 +75,8 @@ int main(int argc, char** argv)
         if (every || (once && b == 0))
         {
             lv2_atom_forge_frame_time(&forge, 0);
-            lv2_atom_forge_object(&forge, &object, 0, map(NULL, LV2_TIME__Position));
-            lv2_atom_forge_key(&forge, map(NULL, LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_object(&forge, &object, 0, shim_map_uri(NULL, LV2_TIME__Position));
+            lv2_atom_forge_key(&forge, shim_map_uri(NULL, LV2_TIME__beatsPerMinute));
             lv2_atom_forge_float(&forge, bpm);
             lv2_atom_forge_pop(&forge, &object);
         }

@@ -9,7 +9,6 @@
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
-#include <lv2/urid/urid.h>
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -19,21 +18,9 @@
 #include <string.h>
 #include <time.h>
 
-static char* uris[512];
-static unsigned numUris;
-static float controls[64];
+#include "urid_map.h"
 
-static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-{
-    (void) handle;
-    for (unsigned i = 0; i < numUris; ++i)
-        if (strcmp(uris[i], uri) == 0)
-            return i + 1;
-    if (numUris == 512)
-        return 0;
-    uris[numUris] = strdup(uri);
-    return ++numUris;
-}
+static float controls[64];
 
 static void write_port(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
 {
@@ -90,9 +77,7 @@ int main(int argc, char** argv)
     const LV2_Descriptor* d = plugin(0);
     const LV2UI_Descriptor* u = ui(0);
 
-    LV2_URID_Map mapData = { NULL, map };
-    const LV2_Feature mapFeature = { LV2_URID__map, &mapData };
-    const LV2_Feature* features[] = { &mapFeature, NULL };
+    const LV2_Feature* features[] = { shim_map_feature(), NULL };
     LV2_Handle h = d->instantiate(d, 48000, argv[2], features);
     if (h == NULL)
         return 2;
@@ -118,7 +103,7 @@ int main(int argc, char** argv)
     const LV2_Feature parent = { LV2_UI__parent, (void*) (uintptr_t) window };
     const LV2_Feature resizeFeature = { LV2_UI__resize, &resizeData };
     const LV2_Feature touchFeature = { LV2_UI__touch, &touchData };
-    const LV2_Feature* uiFeatures[] = { &mapFeature, &instance, &parent, &resizeFeature, &touchFeature, NULL };
+    const LV2_Feature* uiFeatures[] = { shim_map_feature(), &instance, &parent, &resizeFeature, &touchFeature, NULL };
     LV2UI_Widget widget = NULL;
     LV2UI_Handle view = u->instantiate(u, d->URI, argv[2], write_port, NULL, &widget, uiFeatures);
     if (view == NULL)
