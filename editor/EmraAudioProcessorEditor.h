@@ -10,6 +10,8 @@
 
 class EmraAudioProcessor;
 
+namespace emra
+{
 class EmraAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -27,3 +29,4 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraAudioProcessorEditor)
 };
+} // namespace emra

@@ -9,6 +9,8 @@
 #include "processor/PresetFile.h"
 #include "style/Palette.h"
 
+namespace emra
+{
 EmraPanel::EmraPanel(EmraAudioProcessor& p) : processor(p), parameters(p.parameterState)
 {
     addAndMakeVisible(stagesButton);
@@ -18,16 +20,16 @@ EmraPanel::EmraPanel(EmraAudioProcessor& p) : processor(p), parameters(p.paramet
     };
     showStages();
 
-    for (int index = 0; index < emra::numKnobs; ++index)
+    for (int index = 0; index < numKnobs; ++index)
     {
         if (index == 0)
             tab("DELAY");
-        else if (index == emra::flangerTabBefore)
+        else if (index == flangerTabBefore)
             tab("FLANGER");
-        else if (index == emra::ensembleTabBefore)
+        else if (index == ensembleTabBefore)
             tab("ENSEMBLE");
-        const auto& spec = emra::knobTable[(size_t) index];
-        knob(spec.group, spec.id, spec.label, spec.min, spec.max, spec.step);
+        const auto& spec = knobTable[(size_t) index];
+        knob(spec.id, spec.label, spec.min, spec.max, spec.step);
     }
 
     // The step buttons wrap around the 16 presets the box lists; nothing selected counts
@@ -52,8 +54,8 @@ EmraPanel::EmraPanel(EmraAudioProcessor& p) : processor(p), parameters(p.paramet
             factory::apply(parameters, id);
     };
 
-    for (int index = 0; index < emra::numKnobs; ++index)
-        if (emra::isPresetOnlyKnob(index))
+    for (int index = 0; index < numKnobs; ++index)
+        if (knobTable[(size_t) index].use == KnobUse::presetOnly)
         {
             knobs[(size_t) index]->slider.setEnabled(false);
             knobs[(size_t) index]->label.setEnabled(false); // its caption dimmed with it
@@ -66,7 +68,7 @@ EmraPanel::EmraPanel(EmraAudioProcessor& p) : processor(p), parameters(p.paramet
 
     setLookAndFeel(&lookAndFeel);
     setLayerCaching(true);
-    setSize(emra::designWidth, emra::designHeight);
+    setSize(designWidth, designHeight);
     shownLook = readLook();
     startTimerHz(60);
 }
@@ -107,7 +109,7 @@ void EmraPanel::file(bool save)
 {
     // Both open in the user's preset folder, made on first use; where it cannot be made,
     // wherever the chooser opens by itself.
-    auto folder = emra::userPresetFolder();
+    auto folder = userPresetFolder();
     if (folder.createDirectory().failed())
         folder = juce::File();
     chooser = std::make_unique<juce::FileChooser>("Preset", folder, "*.xml");
@@ -126,7 +128,7 @@ void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File&
 
     if (! save)
     {
-        if (const auto name = emra::loadPresetFile(panel->parameters, chosen))
+        if (const auto name = loadPresetFile(panel->parameters, chosen))
         {
             panel->presetLoaded(*name);
             panel->processor.editNotifier.notifyHost();
@@ -137,7 +139,7 @@ void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File&
     }
 
     // The chooser asked about replacing the file chosen; the file written may be another.
-    const auto target = emra::presetFileFor(chosen);
+    const auto target = presetFileFor(chosen);
     if (target == chosen || ! target.existsAsFile())
         savePreset(panel, chosen);
     else
@@ -149,7 +151,7 @@ void EmraPanel::presetFileChosen(SafePointer<EmraPanel> panel, const juce::File&
 
 void EmraPanel::savePreset(SafePointer<EmraPanel> panel, const juce::File& chosen)
 {
-    if (panel != nullptr && ! emra::savePresetFile(panel->parameters, chosen))
+    if (panel != nullptr && ! savePresetFile(panel->parameters, chosen))
         showPresetFileError();
 }
 
@@ -189,12 +191,11 @@ float EmraPanel::raw(const char* id) const
     return 0.0f;
 }
 
-void EmraPanel::set(const juce::String& id, float value) { emra::setAsGesture(parameters, id, value); }
+void EmraPanel::set(const juce::String& id, float value) { setAsGesture(parameters, id, value); }
 
-void EmraPanel::knob(int group, const juce::String& id, const juce::String& label, float min, float max, float step)
+void EmraPanel::knob(const juce::String& id, const juce::String& label, float min, float max, float step)
 {
     auto& k = *knobs.emplace_back(std::make_unique<Knob>());
-    k.group = group;
 
     auto& slider = k.slider;
     slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
@@ -203,7 +204,7 @@ void EmraPanel::knob(int group, const juce::String& id, const juce::String& labe
     slider.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     slider.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
 
-    k.label.setFont(tele::font(9.5f, false));
+    k.label.setFont(font(9.5f, false));
     k.label.setJustificationType(juce::Justification::centred);
     k.label.setColour(juce::Label::textColourId, ArmColours::muted);
 
@@ -214,17 +215,17 @@ void EmraPanel::knob(int group, const juce::String& id, const juce::String& labe
     addChildComponent(k.label);
 
     if (auto* parameter = parameters.getParameter(id))
-        k.attachment = std::make_unique<emra::KnobBinding>(*parameter, slider);
+        k.attachment = std::make_unique<KnobBinding>(*parameter, slider);
 
     if (id == "modFreq")
     {
-        slider.textFromValueFunction = [](double v) { return emra::modFreqText(v); };
-        slider.valueFromTextFunction = [](const juce::String& text) { return emra::modFreqFromText(text); };
+        slider.textFromValueFunction = [](double v) { return modFreqText(v); };
+        slider.valueFromTextFunction = [](const juce::String& text) { return modFreqFromText(text); };
         slider.updateText();
     }
-    else if (const auto items = emra::choiceItems(id, min, max, step); ! items.isEmpty())
+    else if (const auto items = choiceItems(id, min, max, step); ! items.isEmpty())
     {
-        slider.textFromValueFunction = [items](double v) { return emra::choiceText(items, v); };
+        slider.textFromValueFunction = [items](double v) { return choiceText(items, v); };
         slider.setTextBoxIsEditable(false);
         slider.updateText();
     }
@@ -236,12 +237,26 @@ void EmraPanel::tab(const juce::String& name)
     auto* button = tabs.add(new juce::TextButton(name));
     addAndMakeVisible(button);
     button->onClick = [this, index] {
-        currentTab = index;
-        if (index < 3)
-            set("effectMode", (float) index);
+        set("effectMode", (float) index);
         resized();
         repaint();
     };
+}
+
+void EmraPanel::showMode()
+{
+    const int mode = (int) raw("effectMode");
+    for (int i = 0; i < tabs.size(); ++i)
+        tabs[i]->setToggleState(i == mode, juce::dontSendNotification);
+}
+
+bool EmraPanel::modeShown() const
+{
+    const int mode = (int) raw("effectMode");
+    for (int i = 0; i < tabs.size(); ++i)
+        if (tabs[i]->getToggleState() != (i == mode))
+            return false;
+    return true;
 }
 
 void EmraPanel::showStages()
@@ -261,20 +276,17 @@ void EmraPanel::resized()
     loadButton.setBounds(1040, 11, 110, 34);
     saveButton.setBounds(1158, 11, 110, 34);
 
-    const int mode = (int) raw("effectMode");
     for (int i = 0; i < tabs.size(); ++i)
-    {
         tabs[i]->setBounds(24, 193 + 28 * i, 214, 24);
-        tabs[i]->setToggleState(i == currentTab || (i < 3 && i == mode), juce::dontSendNotification);
-    }
+    showMode();
     racks();
 }
 
 void EmraPanel::racks()
 {
-    for (int entry = 0; entry < (int) emra::rackTable.size(); ++entry)
+    for (int entry = 0; entry < (int) rackTable.size(); ++entry)
     {
-        const auto& place = emra::rackTable[(size_t) entry];
+        const auto& place = rackTable[(size_t) entry];
         auto& k = *knobs[(size_t) place.knob];
         k.label.setVisible(true);
         k.slider.setVisible(true);
@@ -285,7 +297,7 @@ void EmraPanel::racks()
         k.label.toFront(false);
         k.slider.setBounds(place.x, place.y, place.w, place.h);
 
-        if (entry + 1 == emra::centreBlockEnd)
+        if (entry + 1 == centreBlockEnd)
             stagesButton.setBounds(402, 109, 72, 24);
     }
 }
@@ -302,15 +314,12 @@ void EmraPanel::tick()
         if (k->attachment != nullptr)
             k->attachment->catchUp();
 
-    const int mode = (int) raw("effectMode");
-    if (currentTab <= 2 && currentTab != mode)
+    // The mode changed elsewhere (host automation, a preset, a loaded file or state).
+    if (! modeShown())
     {
-        currentTab = mode;
         resized();
         repaint();
     }
-    for (int i = 0; i < tabs.size() && i < 3; ++i)
-        tabs[i]->setToggleState(mode == i, juce::dontSendNotification);
 
     showStages();
 
@@ -319,11 +328,11 @@ void EmraPanel::tick()
         showPreset(applied);
 
     const auto look = readLook();
-    for (int p = 0; p < emra::numLiveParts; ++p)
+    for (int p = 0; p < numLiveParts; ++p)
     {
-        const auto part = (emra::LivePart) p;
-        if (redrawnNewer[(size_t) p] || emra::partDiffers(part, shownLook, look))
-            repaint(emra::livePartArea(part));
+        const auto part = (LivePart) p;
+        if (redrawnNewer[(size_t) p] || partDiffers(part, shownLook, look))
+            repaint(livePartArea(part));
     }
     shownLook = look;
     redrawnNewer.reset();
@@ -335,16 +344,26 @@ void EmraPanel::tick()
         peer->performAnyPendingRepaintsNow();
 }
 
-emra::LiveLook EmraPanel::readLook() const
+LiveLook EmraPanel::readLook() const
 {
-    return emra::readLiveLook(processor.feed, raw("tubePath"), raw("filterPath"), stagesButton.getToggleState());
+    return readLiveLook(processor.feed, raw("tubePath"), raw("filterPath"), stagesButton.getToggleState());
+}
+
+void EmraPanel::paint(juce::Graphics& g)
+{
+    // Drawn from the feed as it is now; a part drawn with a look other than the one the last
+    // tick asked for may be on screen only in part, so the next tick draws it again whole.
+    const auto look = readLook();
+    const auto drawn = paintPanel(g, designWidth, designHeight, look, facePictures);
+    for (int p = 0; p < numLiveParts; ++p)
+        if (drawn[(size_t) p] && partDiffers((LivePart) p, shownLook, look))
+            redrawnNewer.set((size_t) p);
 }
 
 void EmraPanel::setLayerCaching(bool on)
 {
-    layerCaching = on;
-    staticFace.clear();
-    for (auto& picture : partPictures)
-        picture.clear();
+    facePictures.on = on;
+    facePictures.clear();
     repaint();
 }
+} // namespace emra

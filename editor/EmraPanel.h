@@ -1,25 +1,26 @@
 #pragma once
 // The whole face of the editor: one 1290 x 780 component that owns every control and the
 // look-and-feel they draw with, lays them out at fixed positions and keeps the mode tabs
-// and the stage button in step with their parameters. Its painting lives in style/.
+// and the stage button in step with their parameters. It paints its face through style/'s
+// panel painting, with the live look it reads from the processor.
 
 #include "editor/KnobBinding.h"
 #include "editor/TickClock.h"
 #include "processor/ParameterState.h"
 #include "style/ArmLnF.h"
-#include "style/LayerCache.h"
 #include "style/LiveFace.h"
+#include "style/PanelPainting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
-#include <bitset>
 #include <memory>
 #include <vector>
 
 class EmraAudioProcessor;
 
+namespace emra
+{
 class EmraPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -27,10 +28,9 @@ public:
     // last so it lets go of the slider first).
     struct Knob
     {
-        int group = 0;
         juce::Slider slider;
         juce::Label label;
-        std::unique_ptr<emra::KnobBinding> attachment;
+        std::unique_ptr<KnobBinding> attachment;
     };
 
     explicit EmraPanel(EmraAudioProcessor& p);
@@ -43,7 +43,7 @@ public:
     void resized() override;
 
     EmraAudioProcessor& processor;
-    emra::ParameterState& parameters;
+    ParameterState& parameters;
     ArmLnF lookAndFeel;
     std::vector<std::unique_ptr<Knob>> knobs;
     juce::OwnedArray<juce::TextButton> tabs;
@@ -59,7 +59,6 @@ public:
     juce::TextButton loadButton { "LOAD" };
     std::unique_ptr<juce::FileChooser> chooser;
 
-    int currentTab = 0;
     juce::TextButton stagesButton { "SHORT" };
 
     // One tick of the refresh, 25 a second: follows the mode and the stage count, and
@@ -90,8 +89,11 @@ public:
     static juce::MessageBoxOptions overwriteBox(const juce::File& target);
 
 private:
-    void knob(int group, const juce::String& id, const juce::String& label, float min, float max, float step);
+    void knob(const juce::String& id, const juce::String& label, float min, float max, float step);
     void tab(const juce::String& name);
+    // Lights the tab of the current mode, and only that one.
+    void showMode();
+    bool modeShown() const;
     void racks();
     void showStages();
     void fillPresetBox();
@@ -101,21 +103,18 @@ private:
     static void savePreset(juce::Component::SafePointer<EmraPanel> panel, const juce::File& chosen);
     static void showPresetFileError();
     float raw(const char* id) const;
-    emra::LiveLook readLook() const;
-    // Whether the context's clip lies within the live parts' areas (a tick's repaint).
-    static bool onlyLivePartsIn(juce::Graphics& g);
+    LiveLook readLook() const;
 
     // The factory preset the box shows (0: none), followed from the processor at every tick.
     int shownPreset = 0;
 
-    emra::TickClock tickClock { 40.0 };
-    emra::LayerCache staticFace;
-    std::array<emra::LayerCache::Part, emra::numLiveParts> partPictures;
-    bool layerCaching = true;
+    TickClock tickClock { 40.0 };
+    FacePictures facePictures;
     // The look the last tick asked to be on screen, and the parts a paint has since drawn
     // with a newer look (the next tick draws them again whole).
-    emra::LiveLook shownLook;
-    std::bitset<emra::numLiveParts> redrawnNewer;
+    LiveLook shownLook;
+    LiveParts redrawnNewer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraPanel)
 };
+} // namespace emra

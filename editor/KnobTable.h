@@ -8,55 +8,63 @@
 
 namespace emra
 {
+// Who moves a knob: the user, or only presets, preset files and the host (the knob shows its
+// value, dimmed, but takes neither the mouse nor the keys).
+enum class KnobUse
+{
+    turnable,
+    presetOnly
+};
+
 struct KnobSpec
 {
-    int group; // 0 delay, 1 flanger, 2 ensemble, 3 tube, 4 modulation, 5 routing, -1 master
     const char* id;
     const char* label;
     float min, max, step;
+    KnobUse use = KnobUse::turnable;
 };
 
 inline constexpr int numKnobs = 38;
 
 inline constexpr std::array<KnobSpec, numKnobs> knobTable { {
-    { 0, "delayTime", "Delay time", 0.0f, 1.0f, 0.001f },
-    { 0, "range", "BBD stages", 0.0f, 1.0f, 1.0f },
-    { 0, "feedback", "Feedback", 0.0f, 1.0f, 0.001f },
-    { 0, "overdrive", "Overdrive", 0.0f, 1.0f, 0.001f },
-    { 0, "colour", "Colour", 0.0f, 1.0f, 0.001f },
-    { 0, "modFreq", "Mod freq", 0.0f, 1.0f, 0.001f },
-    { 0, "cvLevel", "CV level", 0.0f, 1.0f, 0.001f },
-    { 0, "syncTime", "Delay sync", 0.0f, 6.0f, 1.0f },
-    { 0, "imperfection", "Clock noise", 0.0f, 1.0f, 0.001f },
-    { 1, "negative", "Negative FB", 0.0f, 1.0f, 1.0f },
-    { 1, "resonance", "Resonance", 0.0f, 1.0f, 0.001f },
-    { 2, "phaseInvert", "Invert R", 0.0f, 1.0f, 1.0f },
-    { 2, "width", "Width", 0.0f, 2.0f, 0.001f },
-    { 2, "fast", "Fast Hz", 0.1f, 15.0f, 0.001f },
-    { 2, "offset1", "Tap 1", 0.0f, 1.0f, 0.001f },
-    { 2, "offset2", "Tap 2", 0.0f, 1.0f, 0.001f },
-    { 2, "offset3", "Tap 3", 0.0f, 1.0f, 0.001f },
-    { 2, "offset4", "Tap 4", 0.0f, 1.0f, 0.001f },
-    { 2, "offset5", "Tap 5", 0.0f, 1.0f, 0.001f },
-    { 2, "offset6", "Tap 6", 0.0f, 1.0f, 0.001f },
-    { 3, "bias", "Bias", -0.5f, 0.5f, 0.001f },
-    { 3, "warmth", "Warmth", 0.0f, 1.0f, 0.001f },
-    { 3, "tubeMix", "Tube mix", 0.0f, 1.0f, 0.001f },
-    { 3, "trim", "Tube level", 0.0f, 1.5f, 0.001f },
-    { 4, "cvSource", "Source", 0.0f, 3.0f, 1.0f },
-    { 4, "shape", "Waveform", 0.0f, 5.0f, 1.0f },
-    { 4, "sync", "LFO sync", 0.0f, 7.0f, 1.0f },
-    { 4, "phase", "Phase", 0.0f, 1.0f, 0.001f },
-    { 4, "stereo", "Stereo phase", 0.0f, 1.0f, 0.001f },
-    { 5, "target", "Mod target", 0.0f, 5.0f, 1.0f },
-    { 5, "amount", "Amount", -1.0f, 1.0f, 0.001f },
-    { 5, "tubePath", "Tube path", 0.0f, 2.0f, 1.0f },
-    { 5, "filterPath", "Filter path", 0.0f, 2.0f, 1.0f },
-    { 5, "cross", "Cross return", 0.0f, 1.0f, 1.0f },
-    { -1, "inLevel", "In level", 0.0f, 1.0f, 0.001f },
-    { -1, "dryWet", "Dry / Wet", 0.0f, 1.0f, 0.001f },
-    { -1, "output", "Output", 0.0f, 1.0f, 0.001f },
-    { -1, "effectMode", "Mode", 0.0f, 2.0f, 1.0f },
+    { "delayTime", "Delay time", 0.0f, 1.0f, 0.001f },
+    { "range", "BBD stages", 0.0f, 1.0f, 1.0f },
+    { "feedback", "Feedback", 0.0f, 1.0f, 0.001f },
+    { "overdrive", "Overdrive", 0.0f, 1.0f, 0.001f },
+    { "colour", "Colour", 0.0f, 1.0f, 0.001f },
+    { "modFreq", "Mod freq", 0.0f, 1.0f, 0.001f },
+    { "cvLevel", "CV level", 0.0f, 1.0f, 0.001f },
+    { "syncTime", "Delay sync", 0.0f, 6.0f, 1.0f },
+    { "imperfection", "Clock noise", 0.0f, 1.0f, 0.001f },
+    { "negative", "Negative FB", 0.0f, 1.0f, 1.0f },
+    { "resonance", "Resonance", 0.0f, 1.0f, 0.001f },
+    { "phaseInvert", "Invert R", 0.0f, 1.0f, 1.0f },
+    { "width", "Width", 0.0f, 2.0f, 0.001f },
+    { "fast", "Fast Hz", 0.1f, 15.0f, 0.001f },
+    { "offset1", "Tap 1", 0.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "offset2", "Tap 2", 0.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "offset3", "Tap 3", 0.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "offset4", "Tap 4", 0.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "offset5", "Tap 5", 0.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "offset6", "Tap 6", 0.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "bias", "Bias", -0.5f, 0.5f, 0.001f, KnobUse::presetOnly },
+    { "warmth", "Warmth", 0.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "tubeMix", "Tube mix", 0.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "trim", "Tube level", 0.0f, 1.5f, 0.001f, KnobUse::presetOnly },
+    { "cvSource", "Source", 0.0f, 3.0f, 1.0f },
+    { "shape", "Waveform", 0.0f, 5.0f, 1.0f },
+    { "sync", "LFO sync", 0.0f, 7.0f, 1.0f },
+    { "phase", "Phase", 0.0f, 1.0f, 0.001f },
+    { "stereo", "Stereo phase", 0.0f, 1.0f, 0.001f },
+    { "target", "Mod target", 0.0f, 5.0f, 1.0f, KnobUse::presetOnly },
+    { "amount", "Amount", -1.0f, 1.0f, 0.001f, KnobUse::presetOnly },
+    { "tubePath", "Tube path", 0.0f, 2.0f, 1.0f, KnobUse::presetOnly },
+    { "filterPath", "Filter path", 0.0f, 2.0f, 1.0f, KnobUse::presetOnly },
+    { "cross", "Cross return", 0.0f, 1.0f, 1.0f, KnobUse::presetOnly },
+    { "inLevel", "In level", 0.0f, 1.0f, 0.001f },
+    { "dryWet", "Dry / Wet", 0.0f, 1.0f, 0.001f },
+    { "output", "Output", 0.0f, 1.0f, 0.001f },
+    { "effectMode", "Mode", 0.0f, 2.0f, 1.0f },
 } };
 
 // Each row names its parameter in engine order, with the parameter's own range: rows that
@@ -89,12 +97,6 @@ static_assert(knobsFollowTheParameters(), "knob table and parameter table disagr
 // ENSEMBLE before 11.
 inline constexpr int flangerTabBefore = 9;
 inline constexpr int ensembleTabBefore = 11;
-
-// Tap offsets, the valve's inner trims and the routing row are set by presets only.
-inline constexpr bool isPresetOnlyKnob(int index)
-{
-    return (index >= 14 && index <= 23) || (index >= 29 && index <= 33);
-}
 
 // The hidden "range" knob; the stage button stands in for it.
 inline constexpr int rangeKnob = 1;

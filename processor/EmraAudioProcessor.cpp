@@ -103,7 +103,7 @@ bool EmraAudioProcessor::acceptsMidi() const { return false; }
 bool EmraAudioProcessor::producesMidi() const { return false; }
 bool EmraAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* EmraAudioProcessor::createEditor() { return new EmraAudioProcessorEditor(*this); }
+juce::AudioProcessorEditor* EmraAudioProcessor::createEditor() { return new emra::EmraAudioProcessorEditor(*this); }
 
 bool EmraAudioProcessor::hasEditor() const { return true; }
 

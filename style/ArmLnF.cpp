@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace emra
+{
 namespace
 {
 // The point at a clockwise-from-twelve angle and a radius around a centre.
@@ -33,36 +35,35 @@ bool isRotary(juce::Slider::SliderStyle style)
 
 ArmLnF::ArmLnF()
 {
-    using namespace ArmColours;
-    setColour(juce::ResizableWindow::backgroundColourId, ground);
-    setColour(juce::TextEditor::backgroundColourId, raised);
-    setColour(juce::TextEditor::textColourId, text);
-    setColour(juce::TextEditor::outlineColourId, line2);
-    setColour(juce::TextEditor::focusedOutlineColourId, sodium);
-    setColour(juce::TextEditor::highlightColourId, coldDk);
-    setColour(juce::TextEditor::highlightedTextColourId, ground);
-    setColour(juce::TextButton::buttonColourId, raised);
-    setColour(juce::TextButton::buttonOnColourId, sodium);
-    setColour(juce::TextButton::textColourOffId, text);
-    setColour(juce::TextButton::textColourOnId, ground);
-    setColour(juce::ComboBox::backgroundColourId, raised);
-    setColour(juce::ComboBox::textColourId, text);
-    setColour(juce::ComboBox::outlineColourId, line2);
-    setColour(juce::ComboBox::arrowColourId, sodium);
-    setColour(juce::PopupMenu::backgroundColourId, panel);
-    setColour(juce::PopupMenu::textColourId, text);
-    setColour(juce::PopupMenu::highlightedBackgroundColourId, sodium);
-    setColour(juce::PopupMenu::highlightedTextColourId, ground);
-    setColour(juce::PopupMenu::headerTextColourId, muted);
-    setColour(juce::Slider::rotarySliderFillColourId, sodium);
-    setColour(juce::Slider::textBoxTextColourId, text);
-    setColour(juce::Slider::textBoxBackgroundColourId, raised);
-    setColour(juce::Slider::textBoxOutlineColourId, line2);
-    setColour(juce::Label::textColourId, text);
-    setColour(juce::ListBox::backgroundColourId, panel);
-    setColour(juce::ScrollBar::thumbColourId, line2);
-    setColour(juce::ToggleButton::textColourId, text);
-    setColour(juce::ToggleButton::tickColourId, sodium);
+    setColour(juce::ResizableWindow::backgroundColourId, ArmColours::ground);
+    setColour(juce::TextEditor::backgroundColourId, ArmColours::raised);
+    setColour(juce::TextEditor::textColourId, ArmColours::text);
+    setColour(juce::TextEditor::outlineColourId, ArmColours::line2);
+    setColour(juce::TextEditor::focusedOutlineColourId, ArmColours::sodium);
+    setColour(juce::TextEditor::highlightColourId, ArmColours::coldDk);
+    setColour(juce::TextEditor::highlightedTextColourId, ArmColours::ground);
+    setColour(juce::TextButton::buttonColourId, ArmColours::raised);
+    setColour(juce::TextButton::buttonOnColourId, ArmColours::sodium);
+    setColour(juce::TextButton::textColourOffId, ArmColours::text);
+    setColour(juce::TextButton::textColourOnId, ArmColours::ground);
+    setColour(juce::ComboBox::backgroundColourId, ArmColours::raised);
+    setColour(juce::ComboBox::textColourId, ArmColours::text);
+    setColour(juce::ComboBox::outlineColourId, ArmColours::line2);
+    setColour(juce::ComboBox::arrowColourId, ArmColours::sodium);
+    setColour(juce::PopupMenu::backgroundColourId, ArmColours::panel);
+    setColour(juce::PopupMenu::textColourId, ArmColours::text);
+    setColour(juce::PopupMenu::highlightedBackgroundColourId, ArmColours::sodium);
+    setColour(juce::PopupMenu::highlightedTextColourId, ArmColours::ground);
+    setColour(juce::PopupMenu::headerTextColourId, ArmColours::muted);
+    setColour(juce::Slider::rotarySliderFillColourId, ArmColours::sodium);
+    setColour(juce::Slider::textBoxTextColourId, ArmColours::text);
+    setColour(juce::Slider::textBoxBackgroundColourId, ArmColours::raised);
+    setColour(juce::Slider::textBoxOutlineColourId, ArmColours::line2);
+    setColour(juce::Label::textColourId, ArmColours::text);
+    setColour(juce::ListBox::backgroundColourId, ArmColours::panel);
+    setColour(juce::ScrollBar::thumbColourId, ArmColours::line2);
+    setColour(juce::ToggleButton::textColourId, ArmColours::text);
+    setColour(juce::ToggleButton::tickColourId, ArmColours::sodium);
 }
 
 ArmLnF::~ArmLnF() = default;
@@ -79,7 +80,7 @@ void ArmLnF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const
     else if (highlighted)
         base = base.brighter(0.06f);
 
-    tele::metal(g, area, base, 3.0f);
+    metal(g, area, base, 3.0f);
 
     g.setColour(on ? base : highlighted ? ArmColours::sodium.withAlpha(0.6f) : ArmColours::line2);
     g.drawRoundedRectangle(area, 2.0f, 1.0f);
@@ -94,16 +95,16 @@ void ArmLnF::drawButtonBackground(juce::Graphics& g, juce::Button& button, const
 
 juce::Font ArmLnF::getTextButtonFont(juce::TextButton&, int buttonHeight)
 {
-    return tele::font(std::min(13.0f, 0.5f * (float) buttonHeight), true);
+    return font(std::min(13.0f, 0.5f * (float) buttonHeight), true);
 }
 
-juce::Font ArmLnF::getPopupMenuFont() { return tele::font(14.0f, false); }
+juce::Font ArmLnF::getPopupMenuFont() { return font(14.0f, false); }
 
 void ArmLnF::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {
     const juce::Rectangle<float> area(0.5f, 0.5f, std::max((float) width - 1.0f, 0.0f),
                                       std::max((float) height - 1.0f, 0.0f));
-    tele::metal(g, area, ArmColours::ground, 3.0f);
+    metal(g, area, ArmColours::ground, 3.0f);
 
     g.setColour(box.hasKeyboardFocus(true) ? ArmColours::sodium : ArmColours::line2);
     g.drawRoundedRectangle(area, 4.0f, 1.0f);
@@ -120,7 +121,7 @@ void ArmLnF::drawComboBox(juce::Graphics& g, int width, int height, bool, int, i
 juce::Font ArmLnF::getComboBoxFont(juce::ComboBox& box)
 {
     const float scale = juce::Component::getApproximateScaleFactorForComponent(&box);
-    return tele::font(scale > 0.0f ? std::clamp(9.5f / scale, 13.0f, 19.0f) : 13.0f, true);
+    return font(scale > 0.0f ? std::clamp(9.5f / scale, 13.0f, 19.0f) : 13.0f, true);
 }
 
 void ArmLnF::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
@@ -198,23 +199,22 @@ void ArmLnF::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int he
 juce::Label* ArmLnF::createSliderTextBox(juce::Slider& slider)
 {
     auto* label = juce::LookAndFeel_V4::createSliderTextBox(slider);
-    const auto bold = tele::font(11.0f, true);
+    const auto bold = font(11.0f, true);
     if (label->getFont() != bold)
         label->setFont(bold);
 
     // Typing into the box: palette text on a raised field, selection in the palette too
     // (the base would give an opaque black field from the box's transparent background).
-    using namespace ArmColours;
-    label->setColour(juce::Label::textWhenEditingColourId, text);
-    label->setColour(juce::Label::backgroundWhenEditingColourId, raised);
-    label->setColour(juce::Label::outlineWhenEditingColourId, sodium);
-    label->setColour(juce::TextEditor::textColourId, text);
-    label->setColour(juce::TextEditor::backgroundColourId, raised);
-    label->setColour(juce::TextEditor::outlineColourId, line2);
-    label->setColour(juce::TextEditor::focusedOutlineColourId, sodium);
-    label->setColour(juce::TextEditor::highlightColourId, coldDk);
-    label->setColour(juce::TextEditor::highlightedTextColourId, ground);
-    label->setColour(juce::CaretComponent::caretColourId, sodium);
+    label->setColour(juce::Label::textWhenEditingColourId, ArmColours::text);
+    label->setColour(juce::Label::backgroundWhenEditingColourId, ArmColours::raised);
+    label->setColour(juce::Label::outlineWhenEditingColourId, ArmColours::sodium);
+    label->setColour(juce::TextEditor::textColourId, ArmColours::text);
+    label->setColour(juce::TextEditor::backgroundColourId, ArmColours::raised);
+    label->setColour(juce::TextEditor::outlineColourId, ArmColours::line2);
+    label->setColour(juce::TextEditor::focusedOutlineColourId, ArmColours::sodium);
+    label->setColour(juce::TextEditor::highlightColourId, ArmColours::coldDk);
+    label->setColour(juce::TextEditor::highlightedTextColourId, ArmColours::ground);
+    label->setColour(juce::CaretComponent::caretColourId, ArmColours::sodium);
     return label;
 }
 
@@ -225,3 +225,4 @@ juce::Slider::SliderLayout ArmLnF::getSliderLayout(juce::Slider& slider)
         layout.sliderBounds.setHeight(std::max(layout.sliderBounds.getHeight() - 12, 0));
     return layout;
 }
+} // namespace emra

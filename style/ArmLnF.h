@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace emra
+{
 class ArmLnF : public juce::LookAndFeel_V4
 {
 public:
@@ -26,3 +28,4 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ArmLnF)
 };
+} // namespace emra

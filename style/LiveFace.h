@@ -9,7 +9,6 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
-#include <optional>
 
 namespace emra
 {
@@ -49,23 +48,13 @@ struct LiveLook
 // The look of the feed's values, the two path parameters and the stage button's state.
 LiveLook readLiveLook(const soldra::EditorFeed& feed, float tubePath, float filterPath, bool longStages);
 
-// The panel area a part draws into (design-size coordinates).
+// The panel area a part draws into (design-size coordinates): the one place each live part's
+// rectangle is written, read by its drawing and by the tick's repaint.
 juce::Rectangle<int> livePartArea(LivePart part);
 
 // Whether a part looks different in the two looks.
 bool partDiffers(LivePart part, const LiveLook& a, const LiveLook& b);
 
-// Everything of the face that never changes: frame, plates, engravings, labels, the valve's
-// socket and glass, the jack rings, the scope plates and grids.
-void drawStaticFace(juce::Graphics& g);
-
-// One live part over the static face.
-void drawLivePart(juce::Graphics& g, LivePart part, const LiveLook& look);
-
-// For a part that shows only words (or a word chosen by a switch), what they are: the part
-// is kept as a picture until they change. None for the parts drawn in colours and shapes.
-std::optional<juce::String> pictureKey(LivePart part, const LiveLook& look);
-
-// The valve's reflections where they lie outside its live part, on the static glass.
-void drawReflectionsBeyondTheValvePart(juce::Graphics& g);
+// The left edge of jack i's column in the jack row (INPUT, CV IN, L OUT, R OUT).
+inline int jackX(int i) { return 267 + 87 * i; }
 } // namespace emra

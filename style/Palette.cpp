@@ -3,17 +3,14 @@
 #include <array>
 #include <cmath>
 
-namespace ArmColours
+namespace emra
 {
-juce::Colour lane(int index)
+juce::Colour ArmColours::lane(int index)
 {
     static const std::array<juce::Colour, 4> lanes { sodium, cold, coldDk, concrete };
     return lanes[(size_t) (((index % 4) + 4) % 4)];
 }
-} // namespace ArmColours
 
-namespace tele
-{
 juce::Font font(float height, bool bold)
 {
     return juce::Font(juce::FontOptions(height, bold ? juce::Font::bold : juce::Font::plain));
@@ -52,27 +49,26 @@ void screw(juce::Graphics& g, float cx, float cy, float angle)
     g.setColour(juce::Colour(0xFF362719));
     g.drawLine(cx - dx, cy - dy, cx + dx, cy + dy, 1.2f);
 }
-} // namespace tele
-
 void drawPanel(juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title, const juce::String& subtitle)
 {
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    tele::metal(g, area.toFloat(), ArmColours::panel, 5.0f);
-    tele::screw(g, (float) x + 9.0f, (float) y + 9.0f, 0.8f);
-    tele::screw(g, (float) (x + w) - 9.0f, (float) y + 9.0f, -0.6f);
+    metal(g, area.toFloat(), ArmColours::panel, 5.0f);
+    screw(g, (float) x + 9.0f, (float) y + 9.0f, 0.8f);
+    screw(g, (float) (x + w) - 9.0f, (float) y + 9.0f, -0.6f);
 
     if (title.isEmpty())
         return;
 
     const juce::Rectangle<int> row(x + 17, y + 8, std::max(w - 34, 0), std::min(16, std::max(h - 16, 0)));
     g.setColour(ArmColours::sodium);
-    g.setFont(tele::font(13.0f, true));
+    g.setFont(font(13.0f, true));
     g.drawText(title, row, juce::Justification::centredLeft, true);
 
     if (subtitle.isNotEmpty())
     {
         g.setColour(ArmColours::muted);
-        g.setFont(tele::font(10.0f, false));
+        g.setFont(font(10.0f, false));
         g.drawText(subtitle, row, juce::Justification::centredRight, true);
     }
 }
+} // namespace emra

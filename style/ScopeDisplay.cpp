@@ -6,6 +6,20 @@
 
 namespace emra
 {
+namespace
+{
+// In the strip's own coordinates; the traces' area holds the strokes' soft
+// edges.
+juce::Rectangle<int> labelInStrip() { return { 908, 7, 78, 38 }; }
+juce::Rectangle<int> tracesInStrip() { return { 988, 10, 277, 33 }; }
+} // namespace
+
+juce::Rectangle<int> scopeLabelArea(float verticalOffset) { return labelInStrip().translated(0, (int) verticalOffset); }
+juce::Rectangle<int> scopeTraceArea(float verticalOffset)
+{
+    return tracesInStrip().translated(0, (int) verticalOffset);
+}
+
 ScopeColumns readColumns(const soldra::ScopeRing& ring)
 {
     ScopeColumns columns;
@@ -26,7 +40,7 @@ struct StripSpace
 void drawScopePlate(juce::Graphics& g, float verticalOffset)
 {
     StripSpace strip(g, verticalOffset);
-    tele::metal(g, { 898.0f, 6.0f, 375.0f, 40.0f }, juce::Colour(0xFF171713), 3.0f);
+    metal(g, { 898.0f, 6.0f, 375.0f, 40.0f }, juce::Colour(0xFF171713), 3.0f);
     g.setColour(ArmColours::line);
     g.drawRoundedRectangle(898.5f, 6.5f, 374.0f, 39.0f, 3.0f, 1.0f);
 
@@ -40,17 +54,17 @@ void drawScopeLabel(juce::Graphics& g, float verticalOffset, const juce::String&
 {
     StripSpace strip(g, verticalOffset);
     g.setColour(colour);
-    g.setFont(tele::font(11.0f, true));
-    g.drawText(label, juce::Rectangle<int>(908, 7, 78, 38), juce::Justification::centredLeft, true);
+    g.setFont(font(11.0f, true));
+    g.drawText(label, labelInStrip(), juce::Justification::centredLeft, true);
 }
 
 void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verticalOffset, juce::Colour colour)
 {
     StripSpace strip(g, verticalOffset);
 
-    // Full scale spans the grid's height: 15 px either side of the centre line. Each column's
-    // stroke is 1.05 px wide with butt ends, which is a rectangle: filled as one, without the
-    // stroker's work.
+    // Full scale spans the grid's height: 15 px either side of the centre line.
+    // Each column's stroke is 1.05 px wide with butt ends, which is a rectangle:
+    // filled as one, without the stroker's work.
     constexpr float halfWidth = 0.525f;
     juce::Path envelope, centre;
     envelope.preallocateSpace(256 * 16);
@@ -79,10 +93,10 @@ void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verti
     g.strokePath(centre, juce::PathStrokeType(1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
 
-void drawReadout(juce::Graphics& g, const juce::String& line, int y)
+void drawReadout(juce::Graphics& g, const juce::String& line, juce::Rectangle<int> area)
 {
     g.setColour(ArmColours::cold);
-    g.setFont(tele::font(13.0f, true));
-    g.drawText(line, juce::Rectangle<int>(905, y, 360, 20), juce::Justification::centredLeft, true);
+    g.setFont(font(13.0f, true));
+    g.drawText(line, area, juce::Justification::centredLeft, true);
 }
 } // namespace emra

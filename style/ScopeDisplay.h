@@ -11,6 +11,10 @@ namespace emra
 inline constexpr float outputStripOffset = 614.0f;
 inline constexpr float modulationStripOffset = 658.0f;
 
+// Where a strip's label and its traces lie on the panel, the strip at its vertical offset.
+juce::Rectangle<int> scopeLabelArea(float verticalOffset);
+juce::Rectangle<int> scopeTraceArea(float verticalOffset);
+
 // The 256 columns of a ring, oldest first.
 ScopeColumns readColumns(const soldra::ScopeRing& ring);
 
@@ -21,6 +25,6 @@ void drawScopeLabel(juce::Graphics& g, float verticalOffset, const juce::String&
 // The columns as a min/max envelope with a centre line, oldest column at the left.
 void drawScopeTraces(juce::Graphics& g, const ScopeColumns& columns, float verticalOffset, juce::Colour colour);
 
-// One read-out line, the upper one at y 719, the lower one at 743.
-void drawReadout(juce::Graphics& g, const juce::String& line, int y);
+// One read-out line in its area.
+void drawReadout(juce::Graphics& g, const juce::String& line, juce::Rectangle<int> area);
 } // namespace emra

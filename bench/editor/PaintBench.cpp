@@ -37,7 +37,7 @@ struct PanelFixture
     }
 
     EmraAudioProcessor processor;
-    EmraPanel panel { processor };
+    emra::EmraPanel panel { processor };
     juce::Image image { juce::Image::ARGB, 1290, 780, true };
 };
 

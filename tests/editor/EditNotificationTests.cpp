@@ -32,7 +32,7 @@ protected:
     {
         processor = std::make_unique<EmraAudioProcessor>();
         processor->prepareToPlay(48000.0, 256);
-        editor = std::make_unique<EmraAudioProcessorEditor>(*processor);
+        editor = std::make_unique<emra::EmraAudioProcessorEditor>(*processor);
         processor->addListener(&host);
     }
 
@@ -43,7 +43,7 @@ protected:
         processor.reset();
     }
 
-    EmraPanel& panel() { return editor->panel; }
+    emra::EmraPanel& panel() { return editor->panel; }
     juce::Slider& slider(const char* id)
     {
         for (int i = 0; i < emra::numKnobs; ++i)
@@ -61,7 +61,7 @@ protected:
     }
 
     std::unique_ptr<EmraAudioProcessor> processor;
-    std::unique_ptr<EmraAudioProcessorEditor> editor;
+    std::unique_ptr<emra::EmraAudioProcessorEditor> editor;
     HostRecorder host;
 };
 
@@ -105,7 +105,7 @@ TEST_F(EditNotification, APresetTellsTheHostOncePerParameterGestureAndAPresetFil
         ASSERT_TRUE(emra::savePresetFile(source.parameterState, file));
     }
     host = {};
-    EmraPanel::presetFileChosen(&panel(), file, false);
+    emra::EmraPanel::presetFileChosen(&panel(), file, false);
     file.deleteFile();
     EXPECT_EQ(host.stateChanges, 1);
 }

@@ -45,7 +45,7 @@ TEST(EditorAutomationThread, ChangesFromAnotherThreadCostThatThreadNothingAndSho
     const auto closed = automateOnAnotherThread(processor, 0.3f, 0.7f);
     EXPECT_EQ(closed.allocations, 0u);
 
-    EmraAudioProcessorEditor editor(processor);
+    emra::EmraAudioProcessorEditor editor(processor);
     auto& panel = editor.panel;
     const auto open = automateOnAnotherThread(processor, 0.3f, 0.7f);
     EXPECT_EQ(open.allocations, 0u);

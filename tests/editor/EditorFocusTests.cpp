@@ -34,7 +34,7 @@ protected:
         processor = std::make_unique<EmraAudioProcessor>();
         processor->prepareToPlay(48000.0, 256);
         processor->addListener(&changes);
-        editor = std::make_unique<EmraAudioProcessorEditor>(*processor);
+        editor = std::make_unique<emra::EmraAudioProcessorEditor>(*processor);
         editor->setSize(1290, 780);
         editor->addToDesktop(0);
         editor->setVisible(true);
@@ -56,7 +56,7 @@ protected:
         processor.reset();
     }
 
-    EmraPanel& panel() { return editor->panel; }
+    emra::EmraPanel& panel() { return editor->panel; }
     juce::ComponentPeer& peer() { return *editor->getPeer(); }
 
     // A left click at a point of the panel's own coordinates.
@@ -81,7 +81,7 @@ protected:
     }
 
     std::unique_ptr<EmraAudioProcessor> processor;
-    std::unique_ptr<EmraAudioProcessorEditor> editor;
+    std::unique_ptr<emra::EmraAudioProcessorEditor> editor;
     HostChanges changes;
 };
 
@@ -134,7 +134,7 @@ TEST_F(EditorFocus, TabReachesTheStepButtonWithAVisibleMarkAndReturnThenPressesI
     // The mark: a sodium ring just inside the outline, where the unfocused face is dark.
     const auto ring = marked.getPixelAt(15, 2), face = unmarked.getPixelAt(15, 2);
     EXPECT_GT(ring.getRed(), face.getRed() + 60);
-    EXPECT_NEAR(ring.getRed(), ArmColours::sodium.getRed(), 60);
+    EXPECT_NEAR(ring.getRed(), emra::ArmColours::sodium.getRed(), 60);
 
     // Now the user aims at it: Return steps to the last preset, as a click would.
     press(juce::KeyPress::returnKey);

@@ -49,7 +49,7 @@ TEST_P(CachedLayers, PaintLikeAFreshDrawing)
     processor.feed.meters[0].store(0.3f);
     for (int i = 0; i < 300; ++i)
         processor.feed.audioScope.push(0.8f * std::sin(0.2f * (float) i));
-    EmraAudioProcessorEditor editor(processor);
+    emra::EmraAudioProcessorEditor editor(processor);
     editor.setSize(c.width, c.height);
     const auto area = editor.getLocalBounds();
 
@@ -73,7 +73,7 @@ TEST(CachedLayersLetterboxed, ShowTheDesignSizePanelPixelForPixel)
 {
     EmraAudioProcessor processor;
     processor.prepareToPlay(48000.0, 256);
-    EmraAudioProcessorEditor editor(processor);
+    emra::EmraAudioProcessorEditor editor(processor);
     editor.setSize(1290, 780);
     editor.panel.setLayerCaching(false);
     auto design = editor.createComponentSnapshot(editor.getLocalBounds());
@@ -102,7 +102,7 @@ TEST_P(TickRepaint, PaintsLikeAFreshDrawing)
     auto& feed = processor.feed;
     feed.correlation.store(0.25f);
     feed.delayMs.store(3.5f);
-    EmraAudioProcessorEditor editor(processor);
+    emra::EmraAudioProcessorEditor editor(processor);
     editor.setSize(c.width, c.height);
     const auto area = editor.getLocalBounds();
     auto shown = editor.createComponentSnapshot(area);
@@ -187,7 +187,7 @@ namespace
 TEST(EditorDetails, PresetOnlyKnobsAreDimmedAndDoNotLightUp)
 {
     EmraAudioProcessor processor;
-    EmraAudioProcessorEditor editor(processor);
+    emra::EmraAudioProcessorEditor editor(processor);
     auto& live = editor.panel.knobs[16]->slider; // Tap 3: preset only
     ASSERT_FALSE(live.isEnabled());
     const auto shown = editor.panel.createComponentSnapshot(live.getBounds());
@@ -204,20 +204,20 @@ TEST(EditorDetails, PresetOnlyKnobsAreDimmedAndDoNotLightUp)
 
 TEST(EditorDetails, TheValueBoxEditsInPaletteColours)
 {
-    ArmLnF lnf;
+    emra::ArmLnF lnf;
     juce::Slider slider(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
     slider.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
     std::unique_ptr<juce::Label> box(lnf.createSliderTextBox(slider));
-    EXPECT_EQ(box->findColour(juce::TextEditor::backgroundColourId), ArmColours::raised);
-    EXPECT_EQ(box->findColour(juce::Label::textWhenEditingColourId), ArmColours::text);
-    EXPECT_EQ(box->findColour(juce::TextEditor::highlightColourId), ArmColours::coldDk);
-    EXPECT_EQ(box->findColour(juce::TextEditor::highlightedTextColourId), ArmColours::ground);
+    EXPECT_EQ(box->findColour(juce::TextEditor::backgroundColourId), emra::ArmColours::raised);
+    EXPECT_EQ(box->findColour(juce::Label::textWhenEditingColourId), emra::ArmColours::text);
+    EXPECT_EQ(box->findColour(juce::TextEditor::highlightColourId), emra::ArmColours::coldDk);
+    EXPECT_EQ(box->findColour(juce::TextEditor::highlightedTextColourId), emra::ArmColours::ground);
 }
 
 TEST(EditorDetails, ThePresetBoxTextStaysLegibleAtHalfSize)
 {
     EmraAudioProcessor processor;
-    EmraAudioProcessorEditor editor(processor);
+    emra::EmraAudioProcessorEditor editor(processor);
     auto boxText = [&] {
         for (auto* child : editor.panel.presetBox.getChildren())
             if (auto* label = dynamic_cast<juce::Label*>(child))

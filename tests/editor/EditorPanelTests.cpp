@@ -39,7 +39,7 @@ protected:
     {
         processor = std::make_unique<EmraAudioProcessor>();
         processor->prepareToPlay(48000.0, 256);
-        editor = std::make_unique<EmraAudioProcessorEditor>(*processor);
+        editor = std::make_unique<emra::EmraAudioProcessorEditor>(*processor);
     }
 
     void TearDown() override
@@ -48,7 +48,7 @@ protected:
         processor.reset();
     }
 
-    EmraPanel& panel() { return editor->panel; }
+    emra::EmraPanel& panel() { return editor->panel; }
     juce::RangedAudioParameter& parameter(const char* id) { return *processor->parameterState.getParameter(id); }
     float raw(const char* id) { return probe::value(*processor, id); }
     void setFromHost(const char* id, float value) { probe::set(*processor, id, value); }
@@ -80,7 +80,7 @@ protected:
     }
 
     std::unique_ptr<EmraAudioProcessor> processor;
-    std::unique_ptr<EmraAudioProcessorEditor> editor;
+    std::unique_ptr<emra::EmraAudioProcessorEditor> editor;
 };
 
 void expectColourNear(juce::Colour actual, juce::Colour expected, int tolerance = 3)
@@ -181,7 +181,10 @@ TEST_F(EditorPanel, TheGripShrinksAndGrowsAtTheAspectRatio)
 TEST_F(EditorPanel, KnobsFollowTheTableWithRangeHiddenAndPresetOnlyKnobsDisabled)
 {
     ASSERT_EQ(panel().knobs.size(), (size_t) emra::numKnobs);
-    int disabled = 0;
+    // The taps, the valve's inner trims and the routing row: set by presets only.
+    const juce::StringArray presetOnly { "offset1", "offset2", "offset3",  "offset4",    "offset5",
+                                         "offset6", "bias",    "warmth",   "tubeMix",    "trim",
+                                         "target",  "amount",  "tubePath", "filterPath", "cross" };
     for (int i = 0; i < emra::numKnobs; ++i)
     {
         const auto& k = *panel().knobs[(size_t) i];
@@ -189,10 +192,8 @@ TEST_F(EditorPanel, KnobsFollowTheTableWithRangeHiddenAndPresetOnlyKnobsDisabled
         EXPECT_EQ(k.label.getText(), juce::String(spec.label).toUpperCase());
         EXPECT_NE(k.attachment, nullptr) << spec.id;
         EXPECT_EQ(k.slider.isVisible(), i != emra::rangeKnob) << spec.id;
-        disabled += k.slider.isEnabled() ? 0 : 1;
-        EXPECT_EQ(k.slider.isEnabled(), ! emra::isPresetOnlyKnob(i)) << spec.id;
+        EXPECT_EQ(k.slider.isEnabled(), ! presetOnly.contains(spec.id)) << spec.id;
     }
-    EXPECT_EQ(disabled, 15);
 
     const auto& dryWet = *panel().knobs[35];
     EXPECT_EQ(dryWet.label.getText(), "DRY / WET");
@@ -277,7 +278,6 @@ TEST_F(EditorPanel, TabClickSetsTheModeInOneGestureAndLightsOnlyThatTab)
     ParameterRecorder rec(parameter("effectMode"));
     panel().tabs[1]->onClick();
     EXPECT_EQ(raw("effectMode"), 1.0f);
-    EXPECT_EQ(panel().currentTab, 1);
     EXPECT_EQ(rec.begins, 1);
     EXPECT_EQ(rec.ends, 1);
     EXPECT_EQ(rec.values, 1);
@@ -293,7 +293,16 @@ TEST_F(EditorPanel, LitTabFollowsHostAutomationWithinOneTick)
 {
     setFromHost("effectMode", 2.0f);
     panel().tick();
-    EXPECT_EQ(panel().currentTab, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panel().tabs[i]->getToggleState(), i == 2);
+}
+
+// The lit tab is the mode's, from the moment the editor opens: one tab only, no tick needed.
+TEST_F(EditorPanel, OpensWithOnlyTheStoredModesTabLit)
+{
+    editor.reset();
+    setFromHost("effectMode", 2.0f);
+    editor = std::make_unique<emra::EmraAudioProcessorEditor>(*processor);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(panel().tabs[i]->getToggleState(), i == 2);
 }
@@ -388,8 +397,8 @@ TEST_F(EditorPanel, PaintsRailsPlatesAndSocket)
     ASSERT_EQ(image.getWidth(), 1290);
     expectColourNear(image.getPixelAt(5, 359), juce::Colour(0xFF714731));    // left rail, between grooves
     expectColourNear(image.getPixelAt(1286, 359), juce::Colour(0xFF714731)); // right rail
-    expectColourNear(image.getPixelAt(145, 286), ArmColours::panel);         // MASTER plate at its mid tone
-    expectColourNear(image.getPixelAt(255, 300), ArmColours::ground);        // gap between plates
+    expectColourNear(image.getPixelAt(145, 286), emra::ArmColours::panel);   // MASTER plate at its mid tone
+    expectColourNear(image.getPixelAt(255, 300), emra::ArmColours::ground);  // gap between plates
     expectColourNear(image.getPixelAt(395, 200), juce::Colour(0xFF10110F));  // valve socket rim
 }
 
@@ -410,14 +419,14 @@ TEST_F(EditorPanel, JackLightFollowsItsMeter)
     processor->feed.meters[1].store(0.0f);
     auto image = snapshot();
     // Sodium at alpha 0.08 over the black socket.
-    expectColourNear(image.getPixelAt(307, 549), juce::Colour(0xFF10110F).interpolatedWith(ArmColours::sodium, 0.08f),
-                     4);
+    expectColourNear(image.getPixelAt(307, 549),
+                     juce::Colour(0xFF10110F).interpolatedWith(emra::ArmColours::sodium, 0.08f), 4);
 
     processor->feed.meters[0].store(0.46f);
     processor->feed.meters[1].store(1.0f);
     image = snapshot();
-    expectColourNear(image.getPixelAt(307, 549), ArmColours::sodium);    // INPUT fully lit
-    expectColourNear(image.getPixelAt(307 + 87, 549), ArmColours::cold); // CV IN in the cold colour
+    expectColourNear(image.getPixelAt(307, 549), emra::ArmColours::sodium);    // INPUT fully lit
+    expectColourNear(image.getPixelAt(307 + 87, 549), emra::ArmColours::cold); // CV IN in the cold colour
 }
 
 TEST_F(EditorPanel, StageLabelFollowsTheStageButton)

@@ -16,10 +16,10 @@ juce::Image blank(int w, int h, juce::Colour fill)
 
 TEST(EditorStyle, LanesCycleThroughFourAccents)
 {
-    EXPECT_EQ(ArmColours::lane(0), ArmColours::sodium);
-    EXPECT_EQ(ArmColours::lane(1), ArmColours::cold);
-    EXPECT_EQ(ArmColours::lane(2), ArmColours::coldDk);
-    EXPECT_EQ(ArmColours::lane(3), ArmColours::concrete);
+    EXPECT_EQ(emra::ArmColours::lane(0), emra::ArmColours::sodium);
+    EXPECT_EQ(emra::ArmColours::lane(1), emra::ArmColours::cold);
+    EXPECT_EQ(emra::ArmColours::lane(2), emra::ArmColours::coldDk);
+    EXPECT_EQ(emra::ArmColours::lane(3), emra::ArmColours::concrete);
 }
 
 TEST(EditorStyle, MetalPlateHasADarkEdgeAndATopHighlightOnlyWhenWideEnough)
@@ -27,7 +27,7 @@ TEST(EditorStyle, MetalPlateHasADarkEdgeAndATopHighlightOnlyWhenWideEnough)
     auto wide = blank(40, 20, juce::Colours::white);
     {
         juce::Graphics g(wide);
-        tele::metal(g, { 0.0f, 0.0f, 40.0f, 20.0f }, ArmColours::panel, 3.0f);
+        emra::metal(g, { 0.0f, 0.0f, 40.0f, 20.0f }, emra::ArmColours::panel, 3.0f);
     }
     EXPECT_LT(wide.getPixelAt(0, 10).getBrightness(), 0.2f);                                   // edge
     EXPECT_GT(wide.getPixelAt(20, 1).getBrightness(), wide.getPixelAt(20, 3).getBrightness()); // highlight row
@@ -35,18 +35,18 @@ TEST(EditorStyle, MetalPlateHasADarkEdgeAndATopHighlightOnlyWhenWideEnough)
     auto narrow = blank(6, 20, juce::Colours::white);
     {
         juce::Graphics g(narrow);
-        tele::metal(g, { 0.0f, 0.0f, 6.0f, 20.0f }, ArmColours::panel, 3.0f); // width = 2 x corner
+        emra::metal(g, { 0.0f, 0.0f, 6.0f, 20.0f }, emra::ArmColours::panel, 3.0f); // width = 2 x corner
     }
     EXPECT_LE(std::abs(narrow.getPixelAt(3, 1).getBrightness() - narrow.getPixelAt(3, 3).getBrightness()), 0.05f);
 
     auto sliver = blank(4, 4, juce::Colours::white);
     juce::Graphics g(sliver);
-    tele::metal(g, { 1.0f, 1.0f, 0.5f, 0.5f }, ArmColours::panel, 3.0f); // no negative stroke, no crash
+    emra::metal(g, { 1.0f, 1.0f, 0.5f, 0.5f }, emra::ArmColours::panel, 3.0f); // no negative stroke, no crash
 }
 
 TEST(EditorStyle, ButtonAndBoxFonts)
 {
-    ArmLnF lnf;
+    emra::ArmLnF lnf;
     juce::TextButton button;
     EXPECT_FLOAT_EQ(lnf.getTextButtonFont(button, 20).getHeight(), 10.0f);
     EXPECT_FLOAT_EQ(lnf.getTextButtonFont(button, 26).getHeight(), 13.0f);
@@ -56,14 +56,14 @@ TEST(EditorStyle, ButtonAndBoxFonts)
     EXPECT_FLOAT_EQ(lnf.getComboBoxFont(box).getHeight(), 13.0f);
     EXPECT_FLOAT_EQ(lnf.getPopupMenuFont().getHeight(), 14.0f);
     EXPECT_FALSE(lnf.getPopupMenuFont().isBold());
-    EXPECT_EQ(lnf.findColour(juce::TextButton::buttonOnColourId), ArmColours::sodium);
-    EXPECT_EQ(lnf.findColour(juce::PopupMenu::headerTextColourId), ArmColours::muted);
-    EXPECT_EQ(lnf.findColour(juce::ResizableWindow::backgroundColourId), ArmColours::ground);
+    EXPECT_EQ(lnf.findColour(juce::TextButton::buttonOnColourId), emra::ArmColours::sodium);
+    EXPECT_EQ(lnf.findColour(juce::PopupMenu::headerTextColourId), emra::ArmColours::muted);
+    EXPECT_EQ(lnf.findColour(juce::ResizableWindow::backgroundColourId), emra::ArmColours::ground);
 }
 
 TEST(EditorStyle, RotaryKnobAreaIsTwelvePixelsShorterAndTheBoxStays)
 {
-    ArmLnF lnf;
+    emra::ArmLnF lnf;
     juce::LookAndFeel_V4 base;
     juce::Slider knob(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 90, 14);
@@ -83,7 +83,7 @@ TEST(EditorStyle, RotaryKnobAreaIsTwelvePixelsShorterAndTheBoxStays)
 // lower left and lower right of a square knob.
 TEST(EditorStyle, KnobPointerSweepsFromLowerLeftToLowerRight)
 {
-    ArmLnF lnf;
+    emra::ArmLnF lnf;
     juce::Slider slider;
     const float start = 1.25f * juce::MathConstants<float>::pi, end = 2.75f * juce::MathConstants<float>::pi;
     auto pointerAt = [&](float pos) {
@@ -110,7 +110,7 @@ TEST(EditorStyle, KnobPointerSweepsFromLowerLeftToLowerRight)
 // neighbour's repaint touching only the slider's corners), so nothing it draws may lie outside.
 TEST(EditorStyle, KnobDrawsOnlyWithinTheSquareAroundItsScale)
 {
-    ArmLnF lnf;
+    emra::ArmLnF lnf;
     const float start = 1.25f * juce::MathConstants<float>::pi, end = 2.75f * juce::MathConstants<float>::pi;
     for (const auto size :
          { juce::Point<int>(122, 88), juce::Point<int>(206, 75), juce::Point<int>(77, 80), juce::Point<int>(103, 70) })

@@ -96,7 +96,7 @@ TEST_F(EditorWhileAudioRuns, OpenAndCloseManyTimesLeaveNothingBehind)
         ASSERT_NE(editor, nullptr);
         auto image = editor->createComponentSnapshot(editor->getLocalBounds());
         ASSERT_TRUE(image.isValid());
-        if (auto* panel = &dynamic_cast<EmraAudioProcessorEditor&>(*editor).panel)
+        if (auto* panel = &dynamic_cast<emra::EmraAudioProcessorEditor&>(*editor).panel)
             panel->tick();
         editor.reset();
         EXPECT_EQ(processor.getActiveEditor(), nullptr);

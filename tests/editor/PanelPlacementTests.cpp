@@ -17,7 +17,7 @@ protected:
     {
         processor = std::make_unique<EmraAudioProcessor>();
         processor->prepareToPlay(48000.0, 256);
-        editor = std::make_unique<EmraAudioProcessorEditor>(*processor);
+        editor = std::make_unique<emra::EmraAudioProcessorEditor>(*processor);
     }
 
     void TearDown() override
@@ -27,11 +27,11 @@ protected:
     }
 
     // The knob bound to a parameter, found by what the knob moves, not by its table index.
-    const EmraPanel::Knob* knobFor(const char* id)
+    const emra::EmraPanel::Knob* knobFor(const char* id)
     {
         auto& parameter = *processor->parameterState.getParameter(id);
         const float before = parameter.getValue();
-        const EmraPanel::Knob* found = nullptr;
+        const emra::EmraPanel::Knob* found = nullptr;
         for (auto& knob : editor->panel.knobs)
         {
             const double was = knob->slider.getValue();
@@ -54,7 +54,7 @@ protected:
     }
 
     std::unique_ptr<EmraAudioProcessor> processor;
-    std::unique_ptr<EmraAudioProcessorEditor> editor;
+    std::unique_ptr<emra::EmraAudioProcessorEditor> editor;
 };
 
 TEST_F(PanelPlacement, EveryKnobSitsInItsSlotUnderItsLabel)

@@ -116,11 +116,11 @@ protected:
 
     void openEditor()
     {
-        editor = std::make_unique<EmraAudioProcessorEditor>(*processor);
+        editor = std::make_unique<emra::EmraAudioProcessorEditor>(*processor);
         deliverPendingMessages();
     }
 
-    EmraPanel& panel() { return editor->panel; }
+    emra::EmraPanel& panel() { return editor->panel; }
     juce::ComboBox& box() { return panel().presetBox; }
     juce::ValueTree tree() { return processor->parameterState.state; }
 
@@ -150,7 +150,7 @@ protected:
 
     void chosen(const juce::File& file, bool save)
     {
-        EmraPanel::presetFileChosen(&panel(), file, save);
+        emra::EmraPanel::presetFileChosen(&panel(), file, save);
         deliverPendingMessages();
     }
 
@@ -164,7 +164,7 @@ protected:
     }
 
     std::unique_ptr<EmraAudioProcessor> processor;
-    std::unique_ptr<EmraAudioProcessorEditor> editor;
+    std::unique_ptr<emra::EmraAudioProcessorEditor> editor;
     HostRecorder recorder;
     juce::File folder;
     juce::File dataFolder;
@@ -434,7 +434,7 @@ TEST_F(PresetControls, SavingOverAnExistingFileOtherThanTheChosenOneAsksFirst)
         EXPECT_FALSE(folder.getChildFile(c.chosen).exists());
         target.deleteFile();
     }
-    EXPECT_EQ(EmraPanel::overwriteBox(folder.getChildFile("Keep.xml")).getMessage(),
+    EXPECT_EQ(emra::EmraPanel::overwriteBox(folder.getChildFile("Keep.xml")).getMessage(),
               "There's already a file called: " + folder.getChildFile("Keep.xml").getFullPathName()
                   + "\n\nAre you sure you want to overwrite it?");
 
@@ -479,7 +479,7 @@ TEST_F(PresetControls, AFullDiskMidSaveKeepsTheOldFileAndRaisesTheErrorBox)
     small.rlim_cur = 512;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    EmraPanel::presetFileChosen(&panel(), keep, true);
+    emra::EmraPanel::presetFileChosen(&panel(), keep, true);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     deliverPendingMessages();
@@ -540,7 +540,7 @@ TEST_F(PresetControls, AFileThatCannotBeReadOrWrittenRaisesOneWarningBoxAndChang
         EXPECT_EQ((int) tree()[factory::programProperty], 1);
         closeModalWindows();
     }
-    EXPECT_EQ(EmraPanel::presetFileErrorBox().getMessage(), "Preset file error");
+    EXPECT_EQ(emra::EmraPanel::presetFileErrorBox().getMessage(), "Preset file error");
     EXPECT_FALSE(plainFile.getChildFile("x.xml").exists());
 }
 
@@ -562,13 +562,13 @@ TEST_F(PresetControls, CompletionAfterThePanelHasGoneDoesNothing)
 {
     const auto night = presetFile("Night.xml", 7);
     openEditor();
-    juce::Component::SafePointer<EmraPanel> gone(&panel());
+    juce::Component::SafePointer<emra::EmraPanel> gone(&panel());
     editor.reset();
 
     const auto before = allValues();
-    EmraPanel::presetFileChosen(gone, night, false);
-    EmraPanel::presetFileChosen(gone, folder.getChildFile("late"), true);
-    EmraPanel::presetFileChosen(gone, folder.getChildFile("none.xml"), false);
+    emra::EmraPanel::presetFileChosen(gone, night, false);
+    emra::EmraPanel::presetFileChosen(gone, folder.getChildFile("late"), true);
+    emra::EmraPanel::presetFileChosen(gone, folder.getChildFile("none.xml"), false);
     deliverPendingMessages();
     EXPECT_EQ(allValues(), before);
     EXPECT_FALSE(folder.getChildFile("late.xml").exists());

@@ -66,7 +66,7 @@ TEST_P(ScopeEnvelope, FillsThePixelsOfTheStrokedColumns)
         const auto c = GetParam().column(k);
         columns[(size_t) k] = { c.x, c.y };
     }
-    const auto colour = ArmColours::sodium;
+    const auto colour = emra::ArmColours::sodium;
 
     for (const float scale : { 1.0f, 1.5f, 0.5f, 0.8271f })
     {

@@ -55,7 +55,7 @@ bool writePresetFiles(EmraAudioProcessor& processor, const juce::File& folder)
     for (const auto& old : folder.findChildFiles(juce::File::findFiles, false, "*.xml"))
         old.deleteFile();
 
-    for (int id = EmraPanel::numListedPresets + 1; id <= factory::lastPreset; ++id)
+    for (int id = emra::EmraPanel::numListedPresets + 1; id <= factory::lastPreset; ++id)
     {
         // Every preset sets all 38 parameters, so nothing carries over from the one before.
         factory::apply(processor.parameterState, id);
@@ -88,8 +88,8 @@ bool writeLv2Description(EmraAudioProcessor& processor, const juce::File& bundle
 
     // The box's list, the other named presets, then the generated bank family by family.
     juce::Array<lv2presets::Bank> banks;
-    banks.add({ 1, EmraPanel::numListedPresets, "Originals" });
-    banks.add({ EmraPanel::numListedPresets + 1, factory::numOriginals, "More originals" });
+    banks.add({ 1, emra::EmraPanel::numListedPresets, "Originals" });
+    banks.add({ emra::EmraPanel::numListedPresets + 1, factory::numOriginals, "More originals" });
     for (int family = 0; family < factory::numFamilies; ++family)
     {
         const int first = factory::firstGenerated + family * factory::numScenes;
