@@ -91,7 +91,8 @@ public:
 private:
     void knob(const juce::String& id, const juce::String& label, float min, float max, float step);
     void tab(const juce::String& name);
-    // Lights the tab of the current mode, and only that one.
+    // The lit tab is the mode parameter's: showMode lights it and only it; modeShown tells
+    // whether the tabs show the mode as it is now.
     void showMode();
     bool modeShown() const;
     void racks();
