@@ -3,8 +3,8 @@
 // engine falls back on, in every stage and in the tail length, since the block's switches
 // are the only place that reads the stored values.
 
-#include "Rig.h"
 #include "engine/TailLength.h"
+#include "Rig.h"
 
 #include <gtest/gtest.h>
 
