@@ -17,7 +17,7 @@ namespace soldra
 {
 void ControlPass::startBlock(const BlockValues& values, const BlockSwitches& block)
 {
-    modulation.startBlock(values, block.mode, block.bpm, block.cvActive, block.maxMs);
+    modulation.startBlock(values, block);
     unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 }
 
@@ -49,12 +49,12 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
 
     // Whether the ensemble's taps are worked out for the whole chunk follows from the
     // block's switches alone.
-    if (in.block.mode == 2 && tapsWholeChunk(in.stagedAudioAllowed))
+    if (in.block.mode == EffectMode::ensemble && tapsWholeChunk(in.stagedAudioAllowed))
         tapsTapByTap(n);
     else
     {
         tapLayouts.filledBySample();
-        if (in.block.mode == 2)
+        if (in.block.mode == EffectMode::ensemble)
             tapsSampleBySample(n, params);
     }
     return shortestDelay(n, params, in.block.mode);
@@ -86,10 +86,11 @@ void ControlPass::drawChunk(int n, float imperfection)
 void ControlPass::baseDelays(int n, const ChunkParams& params, const ControlInputs& in, float* ms)
 {
     const BlockSwitches& block = in.block;
-    if (in.values.syncTime != 0.0f)
+    if (block.delaySync != DelaySync::free)
     {
-        const float synced =
-            std::clamp(60000.0f / block.bpm * std::exp2(in.values.syncTime - 7.0f), shortestDelayMs, block.maxMs);
+        // Each step doubles the delay: 2^(step - 7) beats, 1/64 beat at the first.
+        const float beats = std::exp2(storedValue(block.delaySync) - 7.0f);
+        const float synced = std::clamp(60000.0f / block.bpm * beats, shortestDelayMs, block.maxMs);
         std::fill(ms, ms + n, synced);
         return;
     }
@@ -107,7 +108,7 @@ void ControlPass::lineChunk(int n, const float* baseMs, const ControlInputs& in)
     for (int c = 0; c < 2; ++c)
     {
         const Modulation::Rows& mod = chunk.modulation[c];
-        const float* timeOffsetMs = modulation.offsets(Modulation::time, mod);
+        const float* timeOffsetMs = modulation.offsets(ModTarget::time, mod);
         for (int i = 0; i < n; ++i)
         {
             const float ms = std::clamp(baseMs[i] + timeOffsetMs[i] + mod.depthMs[i], shortestDelayMs, in.block.maxMs);
@@ -129,9 +130,9 @@ void ControlPass::lineChunk(int n, const float* baseMs, const ControlInputs& in)
 
 void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInputs& in)
 {
-    const Modulation::Target target = modulation.target();
+    const ModTarget target = modulation.target();
     const bool offsetsAtRest =
-        target != Modulation::drive && target != Modulation::feedback && target != Modulation::colour;
+        target != ModTarget::drive && target != ModTarget::feedback && target != ModTarget::colour;
     if (offsetsAtRest && ! params.gliding())
     {
         // The same values for the whole chunk.
@@ -159,9 +160,9 @@ void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInpu
     for (int c = 0; c < 2; ++c)
     {
         const Modulation::Rows& mod = chunk.modulation[c];
-        const float* driveOffset = modulation.offsets(Modulation::drive, mod);
-        const float* feedbackOffset = modulation.offsets(Modulation::feedback, mod);
-        const float* colourOffset = modulation.offsets(Modulation::colour, mod);
+        const float* driveOffset = modulation.offsets(ModTarget::drive, mod);
+        const float* feedbackOffset = modulation.offsets(ModTarget::feedback, mod);
+        const float* colourOffset = modulation.offsets(ModTarget::colour, mod);
         UnmodulatedControl held = unmodulated[c]; // in registers across the loop's stores
         for (int i = 0; i < n; ++i)
         {
@@ -194,8 +195,8 @@ void ControlPass::hold(UnmodulatedControl& held, const ParamSnapshot& params, fl
 
 void ControlPass::mixChunk(int n, const ChunkParams& params)
 {
-    const float* mixOffset[2] = { modulation.offsets(Modulation::mix, chunk.modulation[0]),
-                                  modulation.offsets(Modulation::mix, chunk.modulation[1]) };
+    const float* mixOffset[2] = { modulation.offsets(ModTarget::mix, chunk.modulation[0]),
+                                  modulation.offsets(ModTarget::mix, chunk.modulation[1]) };
     for (int i = 0; i < n; ++i)
     {
         const ParamSnapshot& p = params[i];
@@ -229,13 +230,13 @@ void ControlPass::tapsSampleBySample(int n, const ChunkParams& params)
     }
 }
 
-float ControlPass::shortestDelay(int n, const ChunkParams& params, int mode) const
+float ControlPass::shortestDelay(int n, const ChunkParams& params, EffectMode mode) const
 {
     float shortest = 1e30f;
     for (int i = 0; i < n; ++i)
     {
         float d = std::min(chunk.delay[0][i], chunk.delay[1][i]);
-        if (mode == 2) // the taps swing below the channel's delay
+        if (mode == EffectMode::ensemble) // the taps swing below the channel's delay
             d = d - ensemble::reachBelowDelay(params[i].cvLevel, sampleRate);
         shortest = std::min(shortest, d);
     }
@@ -265,14 +266,14 @@ float ControlPass::feedbackAmount(const ParamSnapshot& params, const BlockValues
 
     // With the valve in the return path, take back the gain it adds so the repeats
     // keep their length when the drive goes up.
-    if (block.tubePath != 1)
+    if (block.tubePath != PathPlacement::outputOnly)
     {
         const float t = (params.trim * drive.gh - 1.0f) * params.tubeMix + 1.0f;
         if (t > 1.0f)
             gain = gain / t;
     }
 
-    if (block.mode == 1)
+    if (block.mode == EffectMode::flanger)
         gain = gain * (1.0f + 0.28f * values.resonance) * block.polarity;
     return gain;
 }

@@ -41,7 +41,7 @@ struct SampleControl
 struct ControlInputs
 {
     const BlockSwitches& block;
-    const BlockValues& values; // the block's targets; its imperfection, resonance, synced time
+    const BlockValues& values; // the block's targets; its imperfection and resonance
     Glide& glide;              // glides params toward the targets, a step per sample
     ParamSnapshot& params;
     LineClock* lines[2];      // each channel's delay glide and the clock it sets
@@ -135,7 +135,7 @@ private:
     // Ensemble taps worked out sample by sample (CV, the other shapes, or no staged audio).
     void tapsSampleBySample(int n, const ChunkParams& params);
     // The shortest delay any tap of the chunk reads.
-    float shortestDelay(int n, const ChunkParams& params, int mode) const;
+    float shortestDelay(int n, const ChunkParams& params, EffectMode mode) const;
     // The ensemble's six tap delays above the channel delay (Modulation::tapSwings).
     vec::Lanes tapLanes(float delay, const float* tapSwing, int half, const ParamSnapshot& params) const;
     // The ensemble with the sine and no CV, in a chunk that may run stage by stage: the

@@ -154,7 +154,7 @@ vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
 float Engine::lineOutput(ChannelState& ch, const SampleControl& s, int c)
 {
     BbdRing& ring = ch.ring;
-    if (block.mode != 2)
+    if (block.mode != EffectMode::ensemble)
     {
         if (! tapClearsNewest(s.delay[c], ring.pending()))
             saturatePending();
@@ -216,7 +216,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
                        n, outs);
         else
         {
-            if (block.mode == 2)
+            if (block.mode == EffectMode::ensemble)
                 controlPass.tapDelaysBySample(n);
             for (int i = 0; i < n; ++i)
             {

@@ -30,18 +30,18 @@ void sines(float* arguments, float* sines, int n, vec::LaneWidth width)
 }
 } // namespace
 
-void Modulation::startBlock(const BlockValues& values, int mode, float bpm, bool cvActive, float maxMs)
+void Modulation::startBlock(const BlockValues& values, const BlockSwitches& switches)
 {
-    block.mode = mode;
-    block.shape = (int) values.shape;
-    block.target = (int) values.target;
-    block.cvSource = (int) values.cvSource;
-    block.cvActive = cvActive;
-    block.sync = values.sync;
+    block.mode = switches.mode;
+    block.shape = switches.shape;
+    block.target = switches.target;
+    block.cvSource = switches.cvSource;
+    block.cvActive = switches.cvActive;
+    block.sync = switches.lfoSync;
     block.phase = values.phase;
     block.stereo = values.stereo;
-    block.bpm = bpm;
-    block.maxMs = maxMs;
+    block.bpm = switches.bpm;
+    block.maxMs = switches.maxMs;
     block.fastStep = values.fast / sampleRate;
     for (int k = 0; k < ensemble::taps; ++k)
         block.offsets[k] = values[slot::offset1 + k];
@@ -51,11 +51,13 @@ void Modulation::clockChunk(const float* modFreq, int n, bool rateHolds, vec::La
 {
     // Each sample's LFO step, the one of the first sample for all while the rate holds.
     float steps[chunkSize];
-    const int rates = rateHolds || block.sync != 0.0f ? 1 : n;
+    // Synced, each step halves the LFO's period: 2^(step - 4) cycles a beat.
+    const bool synced = block.sync != LfoSync::free;
+    const int rates = rateHolds || synced ? 1 : n;
     for (int i = 0; i < rates; ++i)
-        steps[i] = block.sync != 0.0f
-                       ? syncRate(block.sync - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
-                       : 0.1f * freeRate(modFreq[i], [](float x) { return std::pow(300.0f, x); });
+        steps[i] =
+            synced ? syncRate(storedValue(block.sync) - 4.0f, [](float x) { return std::exp2(x); }) * block.bpm / 60.0f
+                   : 0.1f * freeRate(modFreq[i], [](float x) { return std::pow(300.0f, x); });
     for (int i = 0; i < rates; ++i)
         steps[i] = std::clamp(steps[i], 0.1f, 30.0f) / sampleRate;
     std::fill(steps + rates, steps + n, steps[0]);
@@ -107,10 +109,10 @@ void Modulation::clockChunk(const float* modFreq, int n, bool rateHolds, vec::La
             }
             count += n;
         }
-    if (block.cvSource == 0 || block.cvSource == 2)
+    if (block.cvSource == CvSource::dual || block.cvSource == CvSource::drift)
     {
         ahead.sourceRow = count;
-        const float turn = block.cvSource == 0 ? twoPi : twoPi * 0.1f; // the drift turns ten times slower
+        const float turn = block.cvSource == CvSource::dual ? twoPi : twoPi * 0.1f; // the drift turns ten times slower
         for (int i = 0; i < n; ++i)
             arguments[count + i] = turn * ahead.fastPhase[i];
         if (! sineShape())
@@ -138,17 +140,18 @@ void Modulation::clockStep(int i, RandomSequence& random)
     ahead.randomNow[i] = randomValue;
 }
 
-float Modulation::lfoShape(int index, float x, float randomPrev, float randomNow)
+float Modulation::lfoShape(Waveform shape, float x, float randomPrev, float randomNow)
 {
-    switch (index)
+    switch (shape)
     {
-        case 1: return 1.0f - 4.0f * std::fabs(x - 0.5f);         // triangle
-        case 2: return 2.0f * x - 1.0f;                           // saw
-        case 3: return x < 0.5f ? 1.0f : -1.0f;                   // square
-        case 4: return randomPrev + (randomNow - randomPrev) * x; // random ramp
-        case 5: return randomNow;                                 // sample and hold
-        default: return std::sin(twoPi * x);                      // sine
+        case Waveform::triangle: return 1.0f - 4.0f * std::fabs(x - 0.5f);
+        case Waveform::saw: return 2.0f * x - 1.0f;
+        case Waveform::square: return x < 0.5f ? 1.0f : -1.0f;
+        case Waveform::random: return randomPrev + (randomNow - randomPrev) * x; // a ramp between the steps
+        case Waveform::sampleAndHold: return randomNow;
+        case Waveform::sine: break;
     }
+    return std::sin(twoPi * x);
 }
 
 void Modulation::values(int c, int from, int count, const float* cv, float* v) const
@@ -170,18 +173,16 @@ void Modulation::values(int c, int from, int count, const float* cv, float* v) c
     const float* source = ahead.sines + ahead.sourceRow + from;
     switch (block.cvSource)
     {
-        case 0: // dual
+        case CvSource::dual:
             for (int j = 0; j < count; ++j)
                 v[j] = 0.8f * v[j] + 0.2f * source[j];
             break;
-        case 2: // drift
+        case CvSource::drift:
             for (int j = 0; j < count; ++j)
                 v[j] = 0.7f * v[j] + 0.3f * source[j];
             break;
-        case 3: // S & H
-            std::copy(ahead.randomNow + from, ahead.randomNow + from + count, v);
-            break;
-        default: break; // internal
+        case CvSource::sampleAndHold: std::copy(ahead.randomNow + from, ahead.randomNow + from + count, v); break;
+        case CvSource::internal: break; // the LFO alone
     }
 }
 
@@ -198,12 +199,12 @@ ChannelModulation Modulation::channel(int c, float cv, float amount, float depth
     const float a = routedOffset(v * amount);
     switch (block.target)
     {
-        case feedback: m.feedbackOffset = a; break;
-        case colour: m.colourOffset = a; break;
-        case drive: m.driveOffset = a; break;
-        case time: m.timeOffsetMs = a; break;
-        case mix: m.mix = a; break;
-        default: break;
+        case ModTarget::feedback: m.feedbackOffset = a; break;
+        case ModTarget::colour: m.colourOffset = a; break;
+        case ModTarget::drive: m.driveOffset = a; break;
+        case ModTarget::time: m.timeOffsetMs = a; break;
+        case ModTarget::mix: m.mix = a; break;
+        case ModTarget::off: break;
     }
     m.depthMs = depthScale() * v * depth;
     return m;

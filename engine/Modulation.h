@@ -5,8 +5,9 @@
 // chunk's sines run through the vector sine together, then steps through the chunk's
 // samples one by one.
 
-#include "EnsembleTaps.h"
+#include "BlockSwitches.h"
 #include "Chunk.h"
+#include "EnsembleTaps.h"
 #include "Memo.h"
 #include "Parameters.h"
 #include "VectorMath.h"
@@ -54,10 +55,9 @@ public:
         sampleRate = newSampleRate;
     }
 
-    // The block's switches and rates: the voicing (0 delay, 1 flanger, 2 ensemble), the
+    // The block's switches and rates: the voicing, the waveform, source and target, the
     // host tempo, whether "CV In" drives the modulation, the voicing's longest delay.
-    void startBlock(const BlockValues& values, int mode, float bpm, bool cvActive, float maxMs);
-
+    void startBlock(const BlockValues& values, const BlockSwitches& switches);
 
     // The clocks of the next n samples at the gliding LFO rate knob's values modFreq[0..n)
     // (all the same while rateHolds): the LFO's and the fast oscillator's phases, and the
@@ -72,17 +72,6 @@ public:
     // In" at cv when active.
     ChannelModulation channel(int c, float cv, float amount, float depth);
 
-    // What the modulation can be routed to (BlockValues::target).
-    enum Target
-    {
-        none,
-        feedback,
-        colour,
-        drive,
-        time,
-        mix
-    };
-
     // One channel's modulation over the chunk, sample by sample, field by field as
     // ChannelModulation holds them; the one offset a block routes to in offset.
     struct Rows
@@ -93,16 +82,16 @@ public:
     // Channel c's modulation of the chunk's n samples, "CV In" at cv[i], at the gliding
     // amount[i] and depth[i] (the last sample's v is the scope's value).
     void channelChunk(int c, int n, const float* cv, const float* amount, const float* depth, Rows& rows);
-    Target target() const { return (Target) block.target; }
+    ModTarget target() const { return block.target; }
     // The chunk's offsets of `target`: rows.offset where the block routes to it, else zeros.
-    const float* offsets(Target target, const Rows& rows) const
+    const float* offsets(ModTarget target, const Rows& rows) const
     {
         return block.target == target ? rows.offset : noOffsets;
     }
 
-    // Waveform `index` at phase x in [0, 1), between the random steps prev and now. (The
-    // engine takes the sine, the default, a chunk at a time in clockChunk.)
-    static float lfoShape(int index, float x, float randomPrev, float randomNow);
+    // Waveform `shape` at phase x in [0, 1), between the random steps prev and now. (The
+    // engine takes the sine a chunk at a time in clockChunk.)
+    static float lfoShape(Waveform shape, float x, float randomPrev, float randomNow);
 
     // The ensemble's six tap swings of both channels (EnsembleTaps.h) at sample i of the
     // chunk, their sines through the vector sine of lane width `width`.
@@ -121,24 +110,31 @@ public:
     const float* fastPhases() const { return ahead.fastPhase; }
 
 private:
-    bool sineShape() const { return block.shape < 1 || block.shape > 5; }
+    bool sineShape() const { return block.shape == Waveform::sine; }
     // Channel c's unwrapped LFO phase at sample i of the chunk.
     float phaseAt(int c, int i) const { return block.phase + ahead.lfoPhase[i] + (float) c * block.stereo; }
     // Channel c's modulation values of samples [from, from + count) of the chunk, "CV In"
     // at cv[0..count), into v.
     void values(int c, int from, int count, const float* cv, float* v) const;
     // The delay's swing in ms per unit of modulation and depth, by voicing.
-    float depthScale() const { return block.mode == 1 ? 3.0f : block.mode == 2 ? 4.0f : 1.2f; }
+    float depthScale() const
+    {
+        return block.mode == EffectMode::flanger ? 3.0f : block.mode == EffectMode::ensemble ? 4.0f : 1.2f;
+    }
     // The routed offset of a modulation a (value times amount): the time's in ms.
-    float routedOffset(float a) const { return block.target == time ? a * block.maxMs : a; }
+    float routedOffset(float a) const { return block.target == ModTarget::time ? a * block.maxMs : a; }
 
     static constexpr float noOffsets[chunkSize] = {};
 
     struct Block
     {
-        int mode = 0, shape = 0, target = 0, cvSource = 0;
+        EffectMode mode = EffectMode::delay;
+        Waveform shape = Waveform::sine;
+        ModTarget target = ModTarget::off;
+        CvSource cvSource = CvSource::dual;
+        LfoSync sync = LfoSync::free;
         bool cvActive = false;
-        float sync = 0.0f, phase = 0.0f, stereo = 0.0f, bpm = 120.0f, maxMs = 20.0f, fastStep = 0.0f;
+        float phase = 0.0f, stereo = 0.0f, bpm = 120.0f, maxMs = 20.0f, fastStep = 0.0f;
         float offsets[ensemble::taps] = {};
     } block;
 

@@ -148,6 +148,52 @@ constexpr const char* choiceItemsOf(const char* id)
     return "";
 }
 
+// The engine's names for the items of the stepped parameters: enumerator i is item i of
+// the parameter's row above, the index its value stores (sessions and preset files hold
+// that index, so the order is fixed). The switches (Off|On) are plain bools.
+// clang-format off
+enum class EffectMode    { delay, flanger, ensemble };
+enum class BbdStage      { stages1024, stages4096 };
+enum class CvSource      { dual, internal, drift, sampleAndHold };
+enum class DelaySync     { free, sixtyFourthBeat, thirtySecondBeat, sixteenthBeat, eighthBeat, quarterBeat, halfBeat };
+enum class Waveform      { sine, triangle, saw, square, random, sampleAndHold };
+enum class LfoSync       { free, eightBeats, fourBeats, twoBeats, oneBeat, halfBeat, quarterBeat, eighthBeat };
+enum class ModTarget     { off, feedback, colour, drive, time, mix };
+enum class PathPlacement { both, outputOnly, returnOnly }; // tubePath and filterPath
+// clang-format on
+
+// How many items each of them names: one past its last.
+constexpr int itemCountOf(EffectMode) { return 1 + (int) EffectMode::ensemble; }
+constexpr int itemCountOf(BbdStage) { return 1 + (int) BbdStage::stages4096; }
+constexpr int itemCountOf(CvSource) { return 1 + (int) CvSource::sampleAndHold; }
+constexpr int itemCountOf(DelaySync) { return 1 + (int) DelaySync::halfBeat; }
+constexpr int itemCountOf(Waveform) { return 1 + (int) Waveform::sampleAndHold; }
+constexpr int itemCountOf(LfoSync) { return 1 + (int) LfoSync::eighthBeat; }
+constexpr int itemCountOf(ModTarget) { return 1 + (int) ModTarget::mix; }
+constexpr int itemCountOf(PathPlacement) { return 1 + (int) PathPlacement::returnOnly; }
+
+// Whether enum Item names as many items as parameter `id`'s row (none for an unknown ID).
+template <typename Item>
+constexpr bool namesItemsOf(const char* id)
+{
+    return itemCount(choiceItemsOf(id)) == itemCountOf(Item {});
+}
+static_assert(namesItemsOf<EffectMode>("effectMode"));
+static_assert(namesItemsOf<BbdStage>("range"));
+static_assert(namesItemsOf<CvSource>("cvSource"));
+static_assert(namesItemsOf<DelaySync>("syncTime"));
+static_assert(namesItemsOf<Waveform>("shape"));
+static_assert(namesItemsOf<LfoSync>("sync"));
+static_assert(namesItemsOf<ModTarget>("target"));
+static_assert(namesItemsOf<PathPlacement>("tubePath") && namesItemsOf<PathPlacement>("filterPath"));
+
+// The value that stores `item`: its index, as a whole number.
+template <typename Item>
+constexpr float storedValue(Item item)
+{
+    return (float) (int) item;
+}
+
 // The parameter IDs in engine order.
 inline constexpr std::array<const char*, numParameters> engineOrderIds {
 #define SOLDRA_ID(name) #name,

@@ -104,7 +104,7 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
         const BbdRing& ring = *st.rings[c];
         alignas(64) int writes[chunkSize];
         ring.positionsAfterWrites(writes, n);
-        if (st.block.mode == 2)
+        if (st.block.mode == EffectMode::ensemble)
         {
             ensembleTaps(st, c, writes, n, taps[c]);
             continue;

@@ -106,7 +106,7 @@ vec::Lanes ValveBank::process(Lanes in, Lanes g, Lanes h, Lanes b0, const ValveM
 
 bool ValveBank::statesPaired() const
 {
-    return placement == 0 && halvesEqual(envelope) && halvesEqual(lastInput) && halvesEqual(stage1)
+    return placement == PathPlacement::both && halvesEqual(envelope) && halvesEqual(lastInput) && halvesEqual(stage1)
            && halvesEqual(stage2) && halvesEqual(dcState);
 }
 
@@ -114,7 +114,7 @@ void ValveBank::process(const Run& run, int n, vec::LaneWidth width)
 {
     if (run.paired && statesPaired())
         processPaired(run, n, width);
-    else if (placement == 0)
+    else if (placement == PathPlacement::both)
         processLanes<true>(run, n, width);
     else
         processLanes<false>(run, n, width);

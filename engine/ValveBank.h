@@ -16,6 +16,7 @@
 // steps' worth in one set of lanes wherever a step does not wait on the one before,
 // half the work and half the tanh and atan.
 
+#include "Parameters.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -64,12 +65,13 @@ public:
         envelopeRate = 30.0f / newSampleRate;
     }
 
-    // Which valves the signal passes: 0 both, 1 output only, 2 return only. The others keep
-    // their state and pass their input through.
-    void place(int tubePath)
+    // Which valves the signal passes. The others keep their state and pass their input
+    // through.
+    void place(PathPlacement tubePath)
     {
         placement = tubePath;
-        const int returns = tubePath != 1 ? -1 : 0, outputs = tubePath != 2 ? -1 : 0;
+        const int returns = tubePath != PathPlacement::outputOnly ? -1 : 0;
+        const int outputs = tubePath != PathPlacement::returnOnly ? -1 : 0;
         active = vec::LaneInts { returns, returns, outputs, outputs };
     }
 
@@ -94,9 +96,9 @@ public:
         float sum = 0.0f;
         for (int c = 0; c < 2; ++c)
         {
-            if (placement != 2)
+            if (placement != PathPlacement::returnOnly)
                 sum += envelope[outputLane + c];
-            if (placement != 1)
+            if (placement != PathPlacement::outputOnly)
                 sum += envelope[returnLane + c];
         }
         return sum;
@@ -116,7 +118,7 @@ private:
 
     vec::Lanes envelope {}, lastInput {}, stage1 {}, stage2 {}, dcState {};
     vec::LaneInts active { -1, -1, -1, -1 };
-    int placement = 0;
+    PathPlacement placement = PathPlacement::both;
     float sampleRate = 48000.0f;
     float envelopeRate = 30.0f / 48000.0f;
 };

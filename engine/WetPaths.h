@@ -2,6 +2,7 @@
 // After the valves: each channel's return path, whose value the next sample feeds back,
 // and its output path, through the colour filters where they are placed.
 
+#include "Parameters.h"
 #include "VectorMath.h"
 
 namespace soldra
@@ -13,11 +14,11 @@ namespace soldra
 class WetPaths
 {
 public:
-    // The block's filter placement (0 both paths, 1 output only, 2 return only) and whether
-    // the right channel's output is inverted.
-    void place(int filterPath, bool invertRight)
+    // The block's filter placement and whether the right channel's output is inverted.
+    void place(PathPlacement filterPath, bool invertRight)
     {
-        const int returns = filterPath != 1 ? -1 : 0, outputs = filterPath != 2 ? -1 : 0;
+        const int returns = filterPath != PathPlacement::outputOnly ? -1 : 0;
+        const int outputs = filterPath != PathPlacement::returnOnly ? -1 : 0;
         filtered = vec::LaneInts { returns, returns, outputs, outputs };
         inverted = vec::LaneInts { 0, 0, 0, invertRight ? signBit : 0 };
     }

@@ -59,25 +59,25 @@ TEST(Modulation, LfoRates)
 
 TEST(Modulation, Waveforms)
 {
+    using W = Waveform;
     struct Case
     {
-        int shape;
+        Waveform shape;
         float x, value;
     };
     // clang-format off
     const Case cases[] = {
-        { 0, 0.25f, 1.0f },  { 0, 0.75f, -1.0f },  // sine
-        { 1, 0.0f, -1.0f },  { 1, 0.5f, 1.0f },    { 1, 0.25f, 0.0f }, // triangle
-        { 2, 0.0f, -1.0f },  { 2, 0.75f, 0.5f },   // saw
-        { 3, 0.49f, 1.0f },  { 3, 0.5f, -1.0f },   // square
-        { 4, 0.0f, -0.5f },  { 4, 0.5f, -0.1f },   // random ramp from previous to newest
-        { 5, 0.9f, 0.3f },                         // sample and hold
-        { 9, 0.25f, 1.0f },                        // unknown shapes fall back to sine
+        { W::sine, 0.25f, 1.0f },     { W::sine, 0.75f, -1.0f },
+        { W::triangle, 0.0f, -1.0f }, { W::triangle, 0.5f, 1.0f }, { W::triangle, 0.25f, 0.0f },
+        { W::saw, 0.0f, -1.0f },      { W::saw, 0.75f, 0.5f },
+        { W::square, 0.49f, 1.0f },   { W::square, 0.5f, -1.0f },
+        { W::random, 0.0f, -0.5f },   { W::random, 0.5f, -0.1f }, // a ramp from the previous step to the newest
+        { W::sampleAndHold, 0.9f, 0.3f },
     };
     // clang-format on
     for (const auto& c : cases)
         EXPECT_NEAR(Modulation::lfoShape(c.shape, c.x, -0.5f, 0.3f), c.value, 1e-6f)
-            << "shape " << c.shape << " x " << c.x;
+            << "shape " << (int) c.shape << " x " << c.x;
 }
 
 TEST(Modulation, RandomSequenceAfterPrepare)
