@@ -9,7 +9,9 @@
 #   - the first click in the empty Delay Time lane starts it at the plug-in's real value
 #     (the preset's), not at 0 or the default;
 #   - the Colour knob turned in EMRA's own window while the transport rolls is recorded in
-#     the Latch lane.
+#     the Latch lane;
+#   - the preset chosen with EMRA's own ">" reaches Ardour's controls: the session
+#     saved then holds the preset's values for every parameter without a lane.
 # Needs the Debian package ardour (and xvfb, xdotool, imagemagick) and a built bundle:
 #   scripts/long-checks/ardour-gui-automation.sh [build]
 # EMRA_SCREENSHOTS, when set, names a folder that receives a picture of the screen after
@@ -228,3 +230,20 @@ echo "ok: the Colour knob turned in EMRA's window is recorded in its Latch lane 
 roll 2
 save_clean "with EMRA's window open"
 echo "ok: with EMRA's window open and its lanes in Play and Latch, a save leaves the session clean"
+
+# 5. A factory preset from EMRA's own box (its ">" button, panel (1004, 26), which steps
+#    through the 16 presets the box lists: from preset 40, not among them, to 1): Ardour's
+#    controls take the preset's values, as the session saved then shows. The three lanes'
+#    parameters follow their lanes instead.
+next=1
+xdotool mousemove 1004 59 click 1
+wait_title "*emra - Ardour" 10 || fail "\">\" in EMRA's window changed nothing in Ardour"
+shot next-preset
+save_clean "after a preset from EMRA's box"
+"$presets" --values "$next" | grep -v '^\(delayTime\|feedback\|colour\)=' | sort >"$work/next.txt"
+perl -ne 'print "$2=$1\n" if /<Controllable [^>]*value="([^"]*)"[^>]*symbol="([^"]*)"/' "$session/emra.ardour" \
+  | sort >"$work/controls.txt"
+join -t= "$work/next.txt" "$work/controls.txt" | awk -F= '
+  { d = $2 - $3; if (d < 0) d = -d; if (d > 1e-4) { print "  " $0; bad = 1 } n++ } END { exit bad || n != 35 }' >&2 \
+  || fail "after preset $next from EMRA's box Ardour's controls do not hold its values"
+echo "ok: preset $next chosen with EMRA's \">\" reaches Ardour's controls (the 35 parameters without a lane)"
