@@ -3,7 +3,10 @@
 # LV2_PATH, and EMRA is applied to a second of pink noise on a stereo track through
 # Audacity's script pipe (mod-script-pipe); the exported result must be audible and
 # differ from the noise. Audacity passes the block length as 8 bytes typed atom:Int, which
-# the plug-in must accept to start at all. Needs the Debian package audacity and a built
+# the plug-in must accept to start at all. Then the same noise, imported again, gets factory
+# preset "011 Warm chorus" (Audacity's "Factory Preset:" setting, which loads it as its
+# preset menu does): the result must be the preset's sound, as emra-render --preset renders
+# it from the same file, not the defaults'. Needs the Debian package audacity and a built
 # bundle:  scripts/long-checks/audacity-applies-emra.sh [build]
 # The pipe's names are fixed by Audacity (/tmp/audacity_script_pipe.*.UID): run one at a time.
 set -euo pipefail
@@ -84,7 +87,8 @@ grep -q '"Emra" "EMRA"' "$work/commands.txt" || { fail "Audacity does not list E
 send "NewStereoTrack:" >/dev/null
 send "Select: Start=0 End=1 Mode=Set" >/dev/null
 send "Noise: Type=Pink Amplitude=0.3" >/dev/null
-send "Export2: Filename=$work/noise.wav NumChannels=2" | grep -q Exported || fail "cannot export the noise"
+send "Export2: Filename=$work/noise.wav NumChannels=2" >"$work/export.txt" || true
+grep -q Exported "$work/export.txt" || fail "cannot export the noise"
 send "Select: Start=0 End=1 Mode=Set" >/dev/null
 # Audacity 3.2 applies the effect but does not always answer on the pipe: the export that
 # follows is waited for by its own answer.
@@ -100,3 +104,27 @@ difference=$(sox -V1 -m -v 1 "$work/emra.wav" -v -1 "$work/noise.wav" -n stat 2>
 awk -v r="$(rms "$work/emra.wav")" 'BEGIN {exit !(r > 0.01)}' || fail "EMRA's output in Audacity is silent"
 awk -v d="$difference" 'BEGIN {exit !(d > 0.01)}' || fail "EMRA changed nothing in Audacity (it did not start?)"
 echo "ok: Audacity starts EMRA and applies it (output rms $(rms "$work/emra.wav"), difference rms $difference)"
+
+# A factory preset, applied to the exported noise imported again (the commands are waited
+# for by time and by the file the last one writes, as above).
+preset_label="011 Warm chorus"
+for command in "SelectAll:" "RemoveTracks:" "Import2: Filename=$work/noise.wav" "Select: Start=0 End=1 Mode=Set"; do
+  printf '%s\n' "$command" >&5
+  sleep 1.5
+done
+printf '%s\n' "Emra: Use_Preset=\"Factory Preset:$preset_label\"" >&5
+sleep 6
+printf '%s\n' "Export2: Filename=$work/preset.wav NumChannels=2" >&5
+for _ in $(seq 60); do [ -s "$work/preset.wav" ] && break; sleep 0.5; done
+sleep 1
+[ -s "$work/preset.wav" ] || fail "nothing exported after applying \"$preset_label\""
+"$build/tools/lv2render/emra-render" --preset "$uri:preset011" "$work/noise.wav" "$work/render-preset.wav" 2>/dev/null \
+  || fail "emra-render cannot render preset 11"
+"$build/tools/lv2render/emra-render" "$work/noise.wav" "$work/render-defaults.wav" 2>/dev/null || fail "emra-render failed"
+rms_between() { sox -V1 -m -v 1 "$1" -v -1 "$2" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+off_preset=$(rms_between "$work/preset.wav" "$work/render-preset.wav")
+off_defaults=$(rms_between "$work/preset.wav" "$work/render-defaults.wav")
+# The export is 16-bit: its rounding alone is about 2e-5 RMS.
+awk -v a="$off_preset" -v b="$off_defaults" 'BEGIN {exit !(a < 0.001 && b > 0.02)}' \
+  || fail "\"$preset_label\" in Audacity is not the preset's sound (difference rms $off_preset from its render, $off_defaults from the defaults')"
+echo "ok: \"$preset_label\" applied in Audacity is the preset's sound (difference rms $off_preset from emra-render --preset, $off_defaults from the defaults)"
