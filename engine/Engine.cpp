@@ -301,7 +301,7 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
 void Engine::endBlock(int numSamples, EditorFeed& feed)
 {
     // Meters fall by e^-12 per second and jump to any louder block peak.
-    const float decay = std::exp(-12.0f * (float) numSamples / sampleRate);
+    const float decay = meterDecay(-12.0f * (float) numSamples / sampleRate, [](float x) { return std::exp(x); });
     const float peaks[4] = { inputPeak, cvPeak, outPeak[0], outPeak[1] };
     for (int k = 0; k < 4; ++k)
         feed.meters[(size_t) k].store(std::max(feed.meters[(size_t) k].load() * decay, peaks[k]));
