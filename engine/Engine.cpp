@@ -210,14 +210,14 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         const int n = std::min(chunkSize, numSamples - start);
         readChunk(io, start, n);
 
-        const bool byStage = stagedAudioAllowed && n >= shortestStagedChunk(block.mode);
+        const bool chunkMayRunStaged = stagedAudioAllowed && n >= shortestStagedChunk(block.mode);
         const ControlInputs inputs {
-            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, byStage, laneWidth
+            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, chunkMayRunStaged, laneWidth
         };
         const float shortestDelay = controlPass.run(n, chunk.cv, inputs);
 
         StereoOut outs[chunkSize];
-        if (byStage && tapClearsNewest(shortestDelay, n))
+        if (chunkMayRunStaged && tapClearsNewest(shortestDelay, n))
             staged.run({ block, laneWidth, controlPass, { &channels[0].ring, &channels[1].ring }, valves, lineSampling,
                          paths, outputMix, chunk.driven, chunk.dry },
                        n, outs);

@@ -439,7 +439,6 @@ INSTANTIATE_TEST_SUITE_P(Grid, Equivalence, ::testing::ValuesIn(grid()), caseNam
 INSTANTIATE_TEST_SUITE_P(Shapes, Equivalence, ::testing::ValuesIn(shapesAlone()), caseName);
 INSTANTIATE_TEST_SUITE_P(Routes, Equivalence, ::testing::ValuesIn(routes()), caseName);
 
-
 // Hosts that run a few samples per call: such short chunks take the cheaper of the two
 // schedules, and every voicing still renders the bits it renders in blocks of whole chunks.
 TEST(TinyBlocks, RenderTheBitsOfWholeChunks)
@@ -457,8 +456,10 @@ TEST(TinyBlocks, RenderTheBitsOfWholeChunks)
             const auto tiny = render<Engine, BlockIO>(c, tenSeconds(), {});
             for (size_t i = 0; i < whole.first.size(); ++i)
             {
-                ASSERT_EQ(whole.first[i], tiny.first[i]) << voicings[mode] << ", blocks of " << blockSize << ", left " << i;
-                ASSERT_EQ(whole.second[i], tiny.second[i]) << voicings[mode] << ", blocks of " << blockSize << ", right " << i;
+                ASSERT_EQ(whole.first[i], tiny.first[i])
+                    << voicings[mode] << ", blocks of " << blockSize << ", left " << i;
+                ASSERT_EQ(whole.second[i], tiny.second[i])
+                    << voicings[mode] << ", blocks of " << blockSize << ", right " << i;
             }
         }
     }
