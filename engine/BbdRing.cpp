@@ -24,7 +24,8 @@ void BbdRing::saturatePending(BbdRing& left, BbdRing& right, vec::LaneWidth widt
             lanes[c * pendingLimit + j] = ring.buffer[(size_t) i];
         }
     }
-    vec::tanhWide(lanes, lanes, lanesInPass, width);
+    // Below sixteen lanes the first eight hold every value: one pass of the eight-lane form.
+    vec::tanhWide(lanes, lanes, width == vec::LaneWidth::sixteen ? lanesInPass : 8, width);
     for (int c = 0; c < 2; ++c)
     {
         BbdRing& ring = *rings[c];

@@ -71,6 +71,12 @@ SOLDRA_INLINED inline void loadOutputs(const StereoOut* outs, int count, Lanes& 
 
 Lanes splat(float x) { return Lanes { x, x, x, x }; }
 
+// The shortest chunk worth running stage by stage. A chunk of a sample or two (a host's
+// tiny blocks) pays more for setting the stages up, each padded to whole vector passes,
+// than it gains from overlapping them, the ensemble's six taps most: such a chunk runs
+// sample by sample, which gives the same bits.
+int shortestStagedChunk(int mode) { return mode == 2 ? 4 : 2; }
+
 Lanes guarded(Lanes x) { return vec::select(vec::magnitude(x) <= 3.402823466e38f, x, Lanes {}); } // inf, NaN: 0
 
 Lanes clamped(Lanes x) // std::clamp(x, -8, 8)
@@ -204,13 +210,14 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         const int n = std::min(chunkSize, numSamples - start);
         readChunk(io, start, n);
 
+        const bool chunkMayRunStaged = stagedAudioAllowed && n >= shortestStagedChunk(block.mode);
         const ControlInputs inputs {
-            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, stagedAudioAllowed, laneWidth
+            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, chunkMayRunStaged, laneWidth
         };
         const float shortestDelay = controlPass.run(n, chunk.cv, inputs);
 
         StereoOut outs[chunkSize];
-        if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
+        if (chunkMayRunStaged && tapClearsNewest(shortestDelay, n))
             staged.run({ block, laneWidth, controlPass, { &channels[0].ring, &channels[1].ring }, valves, lineSampling,
                          paths, outputMix, chunk.driven, chunk.dry },
                        n, outs);
@@ -301,7 +308,7 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
 void Engine::endBlock(int numSamples, EditorFeed& feed)
 {
     // Meters fall by e^-12 per second and jump to any louder block peak.
-    const float decay = std::exp(-12.0f * (float) numSamples / sampleRate);
+    const float decay = meterDecay(-12.0f * (float) numSamples / sampleRate, [](float x) { return std::exp(x); });
     const float peaks[4] = { inputPeak, cvPeak, outPeak[0], outPeak[1] };
     for (int k = 0; k < 4; ++k)
         feed.meters[(size_t) k].store(std::max(feed.meters[(size_t) k].load() * decay, peaks[k]));

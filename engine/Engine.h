@@ -136,6 +136,7 @@ private:
     void saturatePending() { BbdRing::saturatePending(channels[0].ring, channels[1].ring, laneWidth); }
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
+    Memo meterDecay; // the meters' fall over a block: hosts keep their block length
 
     // The input a chunk at a time, read ahead of the per-sample loop: guarded and clamped
     // (the dry signal), through the input stage, and the CV.

@@ -159,7 +159,18 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     st.paths = states.paths;
     st.outputMix = states.mix;
 
-    const int padded = (n + lanes - 1) / lanes * lanes;
+    // A short chunk's two channels share the tanh's passes, side by side in one row: each
+    // value's tanh is its own whatever sits in the other lanes.
+    const int padded = vec::wholePasses(n), packed = vec::wholePasses(2 * n);
+    if (packed < 2 * padded && packed <= chunkSize + lanes)
+    {
+        std::copy(raw[1], raw[1] + n, raw[0] + n);
+        std::fill(raw[0] + 2 * n, raw[0] + packed, 0.0f);
+        vec::tanhWide(raw[0], raw[0], packed, st.laneWidth);
+        st.rings[0]->writeSaturated(raw[0], n);
+        st.rings[1]->writeSaturated(raw[0] + n, n);
+        return;
+    }
     for (int c = 0; c < 2; ++c)
     {
         std::fill(raw[c] + n, raw[c] + padded, 0.0f);

@@ -229,9 +229,10 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
             run.v[k] = run.shaper[2 * k] - run.shaper[2 * k + 1];
             run.a[k] = run.h[k / 2] * run.v[k];
         }
-        constexpr int widest = 16;
+        // Whole passes of the vector form this width takes (sixteen lanes only at sixteen).
+        const int pass = width == vec::LaneWidth::sixteen ? 16 : 8;
         int atans = (end - begin) * lanes;
-        for (; atans % widest != 0; atans += lanes)
+        for (; atans % pass != 0; atans += lanes)
             run.a[begin + atans / lanes] = Lanes {};
         vec::atanWide((const float*) (run.a + begin), (float*) (run.a + begin), atans, width);
     };

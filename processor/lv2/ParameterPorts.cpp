@@ -1,10 +1,23 @@
 #include "ParameterPorts.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace emra::lv2
 {
+namespace
+{
+uint32_t bitsOf(float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+} // namespace
+
+const float ParameterPorts::noPort = std::numeric_limits<float>::quiet_NaN();
+
 ParameterPorts::ParameterPorts(juce::AudioProcessorValueTreeState& state)
 {
     for (size_t i = 0; i < targets.size(); ++i)
@@ -19,7 +32,8 @@ ParameterPorts::ParameterPorts(juce::AudioProcessorValueTreeState& state)
             spec.kind == soldra::ParamKind::choice || spec.kind == soldra::ParamKind::toggle || spec.interval >= 1.0f;
         jassert(target.parameter != nullptr && target.value != nullptr);
         // Nothing seen yet: the first run takes what the host put on each port.
-        lastSeen[i].store(std::numeric_limits<float>::quiet_NaN());
+        ports[i].store(&noPort);
+        lastSeen[i].store(bitsOf(noPort));
         fromHost[i].store(std::numeric_limits<float>::quiet_NaN());
     }
 }
@@ -28,8 +42,8 @@ void ParameterPorts::keepRestoredValues() noexcept
 {
     for (size_t i = 0; i < targets.size(); ++i)
     {
-        if (const float* port = ports[i].load())
-            lastSeen[i].store(*port, std::memory_order_relaxed);
+        if (const float* port = ports[i].load(); connected(port))
+            lastSeen[i].store(bitsOf(*port), std::memory_order_relaxed);
         else
             adoptFirst[i].store(true, std::memory_order_relaxed);
     }
@@ -37,28 +51,37 @@ void ParameterPorts::keepRestoredValues() noexcept
 
 void ParameterPorts::applyHostChanges() noexcept
 {
+    // Hosts move a port now and then, and run() comes hundreds of times a second: first
+    // one pass that only looks, comparing bits (a port that holds a NaN holds still).
+    uint32_t moved = 0;
+    for (size_t i = 0; i < targets.size(); ++i)
+        moved |= bitsOf(*ports[i].load(std::memory_order_relaxed)) ^ lastSeen[i].load(std::memory_order_relaxed);
+    if (moved == 0)
+        return;
     for (size_t i = 0; i < targets.size(); ++i)
     {
         const float* port = ports[i].load(std::memory_order_relaxed);
-        if (port == nullptr)
-            continue;
-        const float seen = *port;
-        if (seen == lastSeen[i].load(std::memory_order_relaxed))
-            continue;
-        lastSeen[i].store(seen, std::memory_order_relaxed);
-        if (adoptFirst[i].exchange(false, std::memory_order_relaxed) || ! std::isfinite(seen))
-            continue;
-
-        auto& target = targets[i];
-        float value = juce::jlimit(target.minimum, target.maximum, seen);
-        if (target.stepped)
-            value = std::round(value);
-        // As the framework's wrappers apply host automation: the parameter's value, then its
-        // listeners (the parameter state, which updates the value the engine reads).
-        const float normalised = target.parameter->convertTo0to1(value);
-        target.parameter->setValue(normalised);
-        target.parameter->sendValueChangedMessageToListeners(normalised);
-        fromHost[i].store(target.value->load());
+        if (connected(port) && bitsOf(*port) != lastSeen[i].load(std::memory_order_relaxed))
+            apply(i, port);
     }
+}
+
+void ParameterPorts::apply(size_t i, const float* port) noexcept
+{
+    const float seen = *port;
+    lastSeen[i].store(bitsOf(seen), std::memory_order_relaxed);
+    if (adoptFirst[i].exchange(false, std::memory_order_relaxed) || ! std::isfinite(seen))
+        return;
+
+    auto& target = targets[i];
+    float value = juce::jlimit(target.minimum, target.maximum, seen);
+    if (target.stepped)
+        value = std::round(value);
+    // As the framework's wrappers apply host automation: the parameter's value, then its
+    // listeners (the parameter state, which updates the value the engine reads).
+    const float normalised = target.parameter->convertTo0to1(value);
+    target.parameter->setValue(normalised);
+    target.parameter->sendValueChangedMessageToListeners(normalised);
+    fromHost[i].store(target.value->load());
 }
 } // namespace emra::lv2

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace emra::lv2
 {
@@ -19,11 +20,15 @@ class ParameterPorts
 public:
     explicit ParameterPorts(juce::AudioProcessorValueTreeState& state);
 
-    void connect(int hostIndex, const float* data) noexcept { ports[(size_t) hostIndex].store(data); }
+    void connect(int hostIndex, const float* data) noexcept
+    {
+        ports[(size_t) hostIndex].store(data != nullptr ? data : &noPort);
+    }
 
     // Once per run(): applies every port whose value differs from the one last seen on it,
     // clamped to the parameter's range and rounded for a stepped one; a non-finite value is
-    // ignored. Allocates nothing.
+    // ignored. Allocates nothing. A run in which no port moved costs one pass over the
+    // ports' bits.
     void applyHostChanges() noexcept;
 
     // After a state restore: the values the ports hold now count as seen, so the host's
@@ -44,10 +49,18 @@ private:
         bool stepped = false;
     };
 
+    static bool connected(const float* port) noexcept { return port != &noPort; }
+    void apply(size_t i, const float* port) noexcept;
+
+    // What an unconnected port reads: the bits a port holds before its first value, so
+    // the pass over the ports finds nothing new on it.
+    static const float noPort;
+
     std::array<Target, soldra::numParameters> targets;
-    // Atomics, as a host may restore a state on another thread between two runs.
-    std::array<std::atomic<const float*>, soldra::numParameters> ports {};
-    std::array<std::atomic<float>, soldra::numParameters> lastSeen;
+    // Atomics, as a host may restore a state on another thread between two runs. lastSeen
+    // holds the bits of the value last seen on each port.
+    std::array<std::atomic<const float*>, soldra::numParameters> ports;
+    std::array<std::atomic<uint32_t>, soldra::numParameters> lastSeen;
     std::array<std::atomic<bool>, soldra::numParameters> adoptFirst {};
     std::array<std::atomic<float>, soldra::numParameters> fromHost;
 };

@@ -439,4 +439,30 @@ INSTANTIATE_TEST_SUITE_P(Grid, Equivalence, ::testing::ValuesIn(grid()), caseNam
 INSTANTIATE_TEST_SUITE_P(Shapes, Equivalence, ::testing::ValuesIn(shapesAlone()), caseName);
 INSTANTIATE_TEST_SUITE_P(Routes, Equivalence, ::testing::ValuesIn(routes()), caseName);
 
+// Hosts that run a few samples per call: such short chunks take the cheaper of the two
+// schedules, and every voicing still renders the bits it renders in blocks of whole chunks.
+TEST(TinyBlocks, RenderTheBitsOfWholeChunks)
+{
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        BlockValues v = hot();
+        v.effectMode = (float) mode;
+        Case c { std::string("Tiny") + voicings[mode], v, v, 64 };
+        c.seconds = 0.5f;
+        const auto whole = render<Engine, BlockIO>(c, tenSeconds(), {});
+        for (int blockSize : { 1, 2, 3, 5 })
+        {
+            c.blockSize = blockSize;
+            const auto tiny = render<Engine, BlockIO>(c, tenSeconds(), {});
+            for (size_t i = 0; i < whole.first.size(); ++i)
+            {
+                ASSERT_EQ(whole.first[i], tiny.first[i])
+                    << voicings[mode] << ", blocks of " << blockSize << ", left " << i;
+                ASSERT_EQ(whole.second[i], tiny.second[i])
+                    << voicings[mode] << ", blocks of " << blockSize << ", right " << i;
+            }
+        }
+    }
+}
+
 } // namespace soldra::test

@@ -2,10 +2,16 @@
 
    The whole file goes through the plug-in in fixed blocks, REPS times, each time in
    fresh instances; only the run() calls are timed, in thread CPU time, and the median
-   repetition is reported. A mono plug-in on a stereo file runs as two instances (dual
-   mono). Side-chain inputs (marked lv2:isSideChain, or optional and outside the main
-   input group, such as EMRA's "CV In") are fed silence, as from a host with nothing
-   routed to them, and are not counted as channels: the figure is per main channel.
+   repetition is reported. Each port has a buffer as long as the file, and a block's
+   slice of it is connected before the block's run(), as hosts that hand a plug-in offsets
+   into their own buffers do, so nothing is copied between runs. The clock is read once
+   per group of blocks of at least 4096 samples: reading the thread's CPU time is a system
+   call that costs about a microsecond on some machines, as much as a whole run of a small
+   block, and timed alone per block it would swamp what small blocks cost. A mono plug-in
+   on a stereo file runs as two instances (dual mono). Side-chain inputs (marked
+   lv2:isSideChain, or optional and outside the main input group, such as EMRA's "CV In")
+   are fed silence, as from a host with nothing routed to them, and are not counted as
+   channels: the figure is per main channel.
 
    usage: peerbench -i IN.wav [-b BLOCK] [-r REPS] [-z] [-c SYMBOL=VALUE]... [-p ID=VALUE]... URI
      -z  flush denormals to zero (FTZ/DAZ), as hosts do on their audio thread
@@ -109,11 +115,14 @@ static void usage(void)
 typedef struct
 {
     LilvInstance* instance;
-    float* audioIn[MAX_PORTS]; /* every audio input, side-chains included */
+    float* audioIn[MAX_PORTS]; /* every audio input, side-chains included: the whole file */
     float* audioOut[MAX_PORTS];
+    uint32_t audioInPort[MAX_PORTS], audioOutPort[MAX_PORTS];
     float controls[MAX_PORTS];
-    LV2_Atom_Sequence* atomIn;
+    LV2_Atom_Sequence* atomIn;    /* the first block's sequence */
+    LV2_Atom_Sequence* atomEmpty; /* every later block's */
     LV2_Atom_Sequence* atomOut;
+    uint32_t atomInPort;
 } Instance;
 
 typedef struct
@@ -186,7 +195,7 @@ static void scan_ports(Plugin* p)
     lilv_node_free(groupUri);
 }
 
-static int open_instance(const Plugin* p, Instance* in, double rate, int block, const LV2_Feature* const* features,
+static int open_instance(const Plugin* p, Instance* in, double rate, long length, const LV2_Feature* const* features,
                          const Setting* controls, int numControls)
 {
     memset(in, 0, sizeof *in);
@@ -201,13 +210,19 @@ static int open_instance(const Plugin* p, Instance* in, double rate, int block, 
         void* buffer = NULL;
         if (is_a(p, port, LV2_CORE__AudioPort) || is_a(p, port, LV2_CORE__CVPort))
         {
-            float* b = calloc((size_t) block, sizeof(float));
+            float* b = calloc((size_t) length, sizeof(float));
             if (is_a(p, port, LV2_CORE__AudioPort))
             {
                 if (input)
+                {
+                    in->audioInPort[ai] = i;
                     in->audioIn[ai++] = b;
+                }
                 else
+                {
+                    in->audioOutPort[ao] = i;
                     in->audioOut[ao++] = b;
+                }
             }
             buffer = b;
         }
@@ -228,7 +243,11 @@ static int open_instance(const Plugin* p, Instance* in, double rate, int block, 
         {
             LV2_Atom_Sequence* seq = calloc(1, ATOM_CAPACITY);
             if (input)
+            {
                 in->atomIn = seq;
+                in->atomEmpty = calloc(1, ATOM_CAPACITY);
+                in->atomInPort = i;
+            }
             else
                 in->atomOut = seq;
             buffer = seq;
@@ -248,20 +267,17 @@ static void close_instance(const Plugin* p, Instance* in)
     for (int i = 0; i < p->numOut; ++i)
         free(in->audioOut[i]);
     free(in->atomIn);
+    free(in->atomEmpty);
     free(in->atomOut);
 }
 
-/* The atom input: the property settings in the first block, an empty sequence after. */
-static void fill_atoms(Instance* in, LV2_Atom_Forge* forge, const char* pluginUri, const Setting* props, int numProps)
+/* An atom input sequence: the property settings (none for an empty one). */
+static void fill_atoms(LV2_Atom_Sequence* sequence, LV2_Atom_Forge* forge, const char* pluginUri, const Setting* props,
+                       int numProps)
 {
-    if (in->atomOut != NULL)
-    {
-        in->atomOut->atom.type = map_uri(NULL, LV2_ATOM__Chunk);
-        in->atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
-    }
-    if (in->atomIn == NULL)
+    if (sequence == NULL)
         return;
-    lv2_atom_forge_set_buffer(forge, (uint8_t*) in->atomIn, ATOM_CAPACITY);
+    lv2_atom_forge_set_buffer(forge, (uint8_t*) sequence, ATOM_CAPACITY);
     LV2_Atom_Forge_Frame seq;
     lv2_atom_forge_sequence_head(forge, &seq, 0);
     char uri[1024];
@@ -369,70 +385,90 @@ int main(int argc, char** argv)
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, &map);
 
+    /* The clock is read once per group of blocks (see the top). */
+    const long group = block >= 4096 ? 1 : (4096 + block - 1) / block;
+    const long groups = (blocks + group - 1) / group;
+    const long length = blocks * block;
+    const LV2_URID atomChunk = map_uri(NULL, LV2_ATOM__Chunk);
     double* seconds = calloc((size_t) reps, sizeof(double));
-    double* blockSeconds = calloc((size_t) blocks + 1, sizeof(double));
-    double worstBlock = 0.0, p99Block = 0.0, sumSquares = 0.0;
+    double* groupSeconds = calloc((size_t) groups + 1, sizeof(double));
+    double worstGroup = 0.0, p99Group = 0.0, sumSquares = 0.0;
     long nonFinite = 0;
     for (int r = 0; r < reps; ++r)
     {
         Instance inst[2];
         for (int k = 0; k < numInstances; ++k)
-            if (! open_instance(&p, &inst[k], rate, block, features, controls, numControls))
+        {
+            if (! open_instance(&p, &inst[k], rate, length, features, controls, numControls))
             {
                 fprintf(stderr, "peerbench: the plug-in could not be instantiated\n");
                 return 1;
             }
+            /* Main input m takes file channel m (the last one when the file has fewer); of
+               two dual-mono instances, instance k takes channel k; side-chains stay silent. */
+            for (int a = 0, m = 0; a < p.numIn; ++a)
+            {
+                if (p.sideChain[a])
+                    continue;
+                const int c = numInstances == 2 ? k : (m < fileChannels ? m : fileChannels - 1);
+                ++m;
+                for (long i = 0; i < length; ++i)
+                    inst[k].audioIn[a][i] = interleaved[i * fileChannels + c];
+            }
+            fill_atoms(inst[k].atomIn, &forge, uri, props, numProps);
+            fill_atoms(inst[k].atomEmpty, &forge, uri, props, 0);
+        }
 #if defined(__SSE__)
         const unsigned int csr = _mm_getcsr();
         if (flushToZero)
             _mm_setcsr(csr | 0x8040);
 #endif
-        for (long b = 0; b < blocks; ++b)
+        for (long g = 0; g < groups; ++g)
         {
-            const long start = b * block;
-            for (int k = 0; k < numInstances; ++k)
-            {
-                /* Main input m takes file channel m (the last one when the file has fewer);
-                   of two dual-mono instances, instance k takes channel k. */
-                for (int a = 0, m = 0; a < p.numIn; ++a)
-                {
-                    if (p.sideChain[a])
-                    {
-                        memset(inst[k].audioIn[a], 0, sizeof(float) * (size_t) block);
-                        continue;
-                    }
-                    const int c = numInstances == 2 ? k : (m < fileChannels ? m : fileChannels - 1);
-                    ++m;
-                    for (int i = 0; i < block; ++i)
-                        inst[k].audioIn[a][i] = interleaved[(start + i) * fileChannels + c];
-                }
-                fill_atoms(&inst[k], &forge, uri, props, b == 0 ? numProps : 0);
-            }
+            const long first = g * group, last = first + group < blocks ? first + group : blocks;
             const double t0 = thread_seconds();
-            for (int k = 0; k < numInstances; ++k)
-                lilv_instance_run(inst[k].instance, (uint32_t) block);
-            const double dt = thread_seconds() - t0;
-            blockSeconds[b] = dt;
-            seconds[r] += dt;
-            if (dt > worstBlock)
-                worstBlock = dt;
-            if (r == reps - 1)
+            for (long b = first; b < last; ++b)
+            {
+                const long start = b * block;
                 for (int k = 0; k < numInstances; ++k)
+                {
+                    Instance* in = &inst[k];
+                    for (int a = 0; a < p.numIn; ++a)
+                        lilv_instance_connect_port(in->instance, in->audioInPort[a], in->audioIn[a] + start);
                     for (int o = 0; o < p.numOut; ++o)
-                        for (int i = 0; i < block; ++i)
-                        {
-                            const float v = inst[k].audioOut[o][i];
-                            if (isfinite(v))
-                                sumSquares += (double) v * v;
-                            else
-                                ++nonFinite;
-                        }
+                        lilv_instance_connect_port(in->instance, in->audioOutPort[o], in->audioOut[o] + start);
+                    if (in->atomIn != NULL && b <= 1)
+                        lilv_instance_connect_port(in->instance, in->atomInPort, b == 0 ? in->atomIn : in->atomEmpty);
+                    if (in->atomOut != NULL)
+                    {
+                        in->atomOut->atom.type = atomChunk;
+                        in->atomOut->atom.size = ATOM_CAPACITY - sizeof(LV2_Atom);
+                    }
+                    lilv_instance_run(in->instance, (uint32_t) block);
+                }
+            }
+            const double dt = thread_seconds() - t0;
+            groupSeconds[g] = dt;
+            seconds[r] += dt;
+            if (dt > worstGroup)
+                worstGroup = dt;
         }
 #if defined(__SSE__)
         _mm_setcsr(csr);
 #endif
-        qsort(blockSeconds, (size_t) blocks, sizeof(double), compare_doubles);
-        p99Block = blocks > 0 ? blockSeconds[(long) ((double) blocks * 0.99)] : 0.0;
+        if (r == reps - 1)
+            for (int k = 0; k < numInstances; ++k)
+                for (int o = 0; o < p.numOut; ++o)
+                    for (long i = 0; i < length; ++i)
+                    {
+                        const float v = inst[k].audioOut[o][i];
+                        if (isfinite(v))
+                            sumSquares += (double) v * v;
+                        else
+                            ++nonFinite;
+                    }
+        qsort(groupSeconds, (size_t) groups, sizeof(double), compare_doubles);
+        p99Group = groups > 0 ? groupSeconds[(long) ((double) groups * 0.99)] : 0.0;
         for (int k = 0; k < numInstances; ++k)
             close_instance(&p, &inst[k]);
     }
@@ -440,14 +476,14 @@ int main(int argc, char** argv)
     qsort(seconds, (size_t) reps, sizeof(double), compare_doubles);
     const double median = seconds[reps / 2];
     const double processed = (double) (blocks * block);
-    const double blockBudget = block / rate;
+    const double groupBudget = (double) (group * block) / rate;
     const double outSamples = processed * numInstances * (p.numOut > 0 ? p.numOut : 1);
     LilvNode* name = lilv_plugin_get_name(p.plugin);
-    printf("%-34s io=%dx%d inst=%d block=%d ftz=%d  cpu_med=%.3fs  RTF=%.0fx  ns/smp/ch=%.1f  p99blk=%.2f%%  "
-           "worstblk=%.2f%%  out_rms=%.1fdB nan=%ld\n",
+    printf("%-34s io=%dx%d inst=%d block=%d ftz=%d  cpu_med=%.3fs  RTF=%.0fx  ns/smp/ch=%.1f  p99grp=%.2f%%  "
+           "worstgrp=%.2f%% group=%ld  out_rms=%.1fdB nan=%ld\n",
            lilv_node_as_string(name), p.numMain, p.numOut, numInstances, block, flushToZero, median,
-           processed / rate / median, median * 1e9 / (processed * channels), 100.0 * p99Block / blockBudget,
-           100.0 * worstBlock / blockBudget, 10.0 * log10(sumSquares / outSamples + 1e-30), nonFinite);
+           processed / rate / median, median * 1e9 / (processed * channels), 100.0 * p99Group / groupBudget,
+           100.0 * worstGroup / groupBudget, group, 10.0 * log10(sumSquares / outSamples + 1e-30), nonFinite);
     lilv_node_free(name);
     lilv_node_free(uriNode);
     lilv_world_free(p.world);
