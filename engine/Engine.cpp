@@ -75,7 +75,7 @@ Lanes splat(float x) { return Lanes { x, x, x, x }; }
 // tiny blocks) pays more for setting the stages up, each padded to whole vector passes,
 // than it gains from overlapping them, the ensemble's six taps most: such a chunk runs
 // sample by sample, which gives the same bits.
-int shortestStagedChunk(int mode) { return mode == 2 ? 4 : 2; }
+int shortestStagedChunk(EffectMode mode) { return mode == EffectMode::ensemble ? 4 : 2; }
 
 Lanes guarded(Lanes x) { return vec::select(vec::magnitude(x) <= 3.402823466e38f, x, Lanes {}); } // inf, NaN: 0
 
