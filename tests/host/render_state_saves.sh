@@ -78,5 +78,7 @@ ln -s old.ttl link.ttl
 "$R" -d 0.1 -l old.ttl --values /dev/null 2>/dev/null | grep -qx 'feedback=0.5' || fail "the linked file does not hold the new state"
 [ "$(stat -c '%a' new.ttl new/dir/state.ttl | tr '\n' ' ')" = "640 640 " ] || fail "new files: $(stat -c '%a %n' new.ttl new/dir/*)"
 [ -z "$(find . -name '.emra-*')" ] || fail "left behind: $(find . -name '.emra-*')"
+# What is no file is written as it is: the state to a pipe.
+"$R" -d 0.1 -s /dev/stdout /dev/null 2>err.txt | grep -q 'StateString>' || fail "no state through a pipe: $(cat err.txt)"
 chmod -R u+w ro
-pass "saves over a state keep its permissions and links, new ones follow the umask, nothing is left behind"
+pass "saves over a state keep its permissions and links, new ones follow the umask, a pipe gets the state, nothing is left behind"

@@ -119,11 +119,14 @@ static int create_beside(const char* target, int exists, char* temporary, size_t
 
 int save_file(const char* path, const char* text, size_t size)
 {
+    /* Looked at through its links first: /dev/stdout leads to a pipe by a link that names no file. */
+    struct stat old;
+    if (stat(path, &old) == 0 && ! S_ISREG(old.st_mode))
+        return write_in_place(path, text, size);
+
     char target[PATH_MAX];
     if (! follow_links(path, target, sizeof target))
         return report(path, errno == ELOOP ? "its links go round in circles" : "cannot follow its link");
-
-    struct stat old;
     const int exists = stat(target, &old) == 0;
     if (! exists && errno != ENOENT)
         return report(path, strerror(errno));
