@@ -46,7 +46,6 @@ endforeach()
 # modules leave those symbols to it instead of refusing every undefined one.
 if(EMRA_FUZZ)
     target_link_options(EMRA_VST3 PRIVATE -Wl,-z,undefs)
-    target_link_options(EMRA_LV2 PRIVATE -Wl,-z,undefs)
 endif()
 
 file(GLOB EMRA_PLUGIN_SOURCES CONFIGURE_DEPENDS
@@ -106,6 +105,10 @@ set_target_properties(EMRA_LV2 PROPERTIES
 file(WRITE "${CMAKE_BINARY_DIR}/EMRA_LV2.exports" "{ global: lv2_descriptor; lv2ui_descriptor; local: *; };\n")
 target_link_options(EMRA_LV2 PRIVATE -Wl,--no-undefined "-Wl,--version-script=${CMAKE_BINARY_DIR}/EMRA_LV2.exports")
 set_property(TARGET EMRA_LV2 APPEND PROPERTY LINK_DEPENDS "${CMAKE_BINARY_DIR}/EMRA_LV2.exports")
+# In the fuzz build the runtime's symbols stay for the fuzz target to give (see above).
+if(EMRA_FUZZ)
+    target_link_options(EMRA_LV2 PRIVATE -Wl,-z,undefs)
+endif()
 add_custom_command(TARGET EMRA_LV2 POST_BUILD
     COMMAND emra-export-presets "$<TARGET_FILE_DIR:EMRA_LV2>"
     COMMENT "Writing the description and factory presets of EMRA.lv2"

@@ -6,6 +6,8 @@
 # crash inputs land in build-fuzz/artifacts and belong in tests/data/fuzz afterwards,
 # where the test suite replays them.
 # The targets' scratch files go to build-fuzz/tmp, emptied after the run.
+# EMRA_JOBS sets the build's parallel jobs (default: one per core); EMRA_JUCE_ROOT names
+# unpacked JUCE modules to build with (default: those the main build fetched, if any).
 #
 # usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #        TARGET: host_state, preset_file, vst3_state, lv2_restore (default: all four)
@@ -24,10 +26,11 @@ case "$seconds" in *[!0-9]* | "") echo "fuzz: SECONDS must be a whole number (se
 "$root/scripts/install-deps.sh" clang libclang-rt-dev
 # The JUCE modules the main build fetched (Debian 12), if it did; else CMake finds its own.
 juce_root=()
-[ ! -d "$root/build/_juce/usr" ] || juce_root=(-DEMRA_JUCE_ROOT="$root/build/_juce")
+if [ -n "${EMRA_JUCE_ROOT:-}" ]; then juce_root=(-DEMRA_JUCE_ROOT="$EMRA_JUCE_ROOT")
+elif [ -d "$root/build/_juce/usr" ]; then juce_root=(-DEMRA_JUCE_ROOT="$root/build/_juce"); fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMRA_FUZZ=ON \
   -DEMRA_TESTS=OFF -DEMRA_BENCH=OFF "${juce_root[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" --parallel "${EMRA_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/artifacts" "$build/tmp"
 export TMPDIR="$build/tmp"

@@ -100,3 +100,13 @@ done
 "$R" -d 0.1 -s big.ttl -S bigdir demo8000.wav 2>err.txt || fail "saving at full size: $(cat err.txt)"
 "$R" -d 0.1 -l bigdir --values x.wav >/dev/null 2>err.txt || fail "restoring the state folder: $(cat err.txt)"
 pass "8000 Hz and 768000 Hz render from a file and from the demo; whole saves go through"
+
+# A relative folder on LV2_PATH (lilv takes each folder as a URI) is read from the current
+# folder, with an absolute one and an empty entry beside it.
+parent=$(dirname "$LV2_PATH") lv2=$(basename "$LV2_PATH")
+for path in "$lv2" "./$lv2" "../$(basename "$parent")/$lv2" ":$lv2:/nonexistent"; do
+  status=0
+  (cd "$parent" && LV2_PATH=$path timeout 20 "$R" -d 0.1 "$work/relative.wav") 2>err.txt || status=$?
+  [ "$status" -eq 0 ] || fail "LV2_PATH=$path: status $status: $(cat err.txt)"
+done
+pass "relative folders on LV2_PATH are found from the current folder"

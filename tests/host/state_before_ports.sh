@@ -23,7 +23,7 @@ pass "an old state holding factory preset 7 restores its values"
 # right count the same restore does change the values.
 "$EMRA_RENDER" -d 0.2 -p feedback=0.66 -p effectMode=1 -l "$old@4800" --values "$work/good.wav" 2>/dev/null \
   | grep -qx 'effectMode=2' || fail "a good state restored mid-file changes nothing"
-for count in -1 2147483648 4294967295 99999999999999999999 2000000 "" +12 " 5"; do
+for count in -1 -655 2147483648 4294967295 99999999999999999999 2000000 "" +12 " 5"; do
   sed "s/StateString> \"[0-9]*\\./StateString> \"$count./" "$old" >"$work/bad.ttl"
   grep -q "StateString> \"$count\\." "$work/bad.ttl" || fail "count '$count' not written"
   status=0

@@ -1,6 +1,7 @@
 // The built LV2 bundle through the standard state interface, as a host restores a session:
-// a saved state string restores, and every input the restore fuzz target keeps
-// (tests/data/fuzz/lv2_restore/) leaves a plug-in that still saves a state.
+// a saved state string restores, a string whose byte count is corrupted is refused with the
+// state kept, and every input the restore fuzz target keeps (tests/data/fuzz/lv2_restore/)
+// leaves a plug-in that still saves a state.
 #include "support/Lv2Instance.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,29 @@ TEST(Lv2State, FuzzInputsLeaveAPluginThatSavesAState)
         plugin->restore(text.data(), text.size());
         EXPECT_FALSE(plugin->save().empty()) << file.filename();
     }
+}
+
+// The count before the '.' as a corrupted session file may hold it: negative, past 32 bits,
+// larger than the characters after it carry, or missing. The seeds hold these counts in front
+// of a good state's characters, which would change the state if the count were right.
+TEST(Lv2State, AStateWithABadByteCountIsRefusedAndTheStateStays)
+{
+    auto plugin = openBundle();
+    ASSERT_NE(plugin, nullptr) << "EMRA_BUNDLE must name the built EMRA.lv2 bundle";
+    const auto dir = std::filesystem::path(EMRA_TEST_DATA_DIR) / "fuzz" / "lv2_restore";
+    const auto before = plugin->save();
+    const auto good = contents(dir / "valid.txt");
+    ASSERT_NE(good, before) << "the good state must differ from a fresh instance's";
+
+    for (const char* seed :
+         { "count-minus-1.txt", "count-minus-655.txt", "count-2147483648.txt", "count-4294967295.txt",
+           "count-99999999999999999999.txt", "count-empty.txt", "count-past-text.txt" })
+    {
+        const auto text = contents(dir / seed);
+        ASSERT_FALSE(text.empty()) << seed;
+        EXPECT_NE(plugin->restore(text.data(), text.size()), LV2_STATE_SUCCESS) << seed;
+        EXPECT_EQ(plugin->save(), before) << seed;
+    }
+    EXPECT_EQ(plugin->restore(good.data(), good.size()), LV2_STATE_SUCCESS);
+    EXPECT_NE(plugin->save(), before);
 }

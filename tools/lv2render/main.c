@@ -20,6 +20,7 @@
 #include <sndfile.h>
 
 #include "processor/SampleRateLimits.h"
+#include "save_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -218,7 +219,41 @@ static void usage(void)
          "                   the default), long (8-byte atom:Long) or wide-int (8 bytes typed atom:Int,\n"
          "                   as Audacity 3.2 passes it)\n"
          "Without INPUT a short demo phrase (plucked tones, left and right) is rendered; it replaces an\n"
-         "existing OUTPUT only when -d is given. No file that is read (INPUT, CV, STATE) is ever written.");
+         "existing OUTPUT only when -d is given. No file that is read (INPUT, CV, STATE) is ever written.\n"
+         "The plug-in is looked for in the folders LV2_PATH lists (':' between them); a relative one is\n"
+         "taken from the current folder.");
+}
+
+/* lilv takes every folder on LV2_PATH as a URI, and a relative one is none (it crashes on
+   it): each is made absolute against the current folder first. "~/" is lilv's to expand. */
+static int absolute_lv2_path(void)
+{
+    const char* path = getenv("LV2_PATH");
+    char cwd[PATH_MAX];
+    if (path == NULL || getcwd(cwd, sizeof cwd) == NULL)
+        return path == NULL || path[0] == '/';
+    size_t size = strlen(path) + 1;
+    for (const char* c = path; *c != '\0'; ++c)
+        size += *c == ':' ? strlen(cwd) + 1 : 0;
+    char* absolute = malloc(size + strlen(cwd) + 1);
+    if (absolute == NULL)
+        return 0;
+    absolute[0] = '\0';
+    for (const char* entry = path; entry != NULL;)
+    {
+        const char* end = strchr(entry, ':');
+        const size_t length = end != NULL ? (size_t) (end - entry) : strlen(entry);
+        if (length > 0)
+        {
+            const int relative = entry[0] != '/' && entry[0] != '~';
+            sprintf(absolute + strlen(absolute), "%s%s%s%.*s", absolute[0] != '\0' ? ":" : "", relative ? cwd : "",
+                    relative ? "/" : "", (int) length, entry);
+        }
+        entry = end != NULL ? end + 1 : NULL;
+    }
+    const int set = setenv("LV2_PATH", absolute, 1) == 0;
+    free(absolute);
+    return set;
 }
 
 /* A whole decimal integer in [lo, hi], nothing after it. */
@@ -834,31 +869,12 @@ static int check_loaded_state(const Host* h, const LilvState* state, const char*
     return 1;
 }
 
-/* Writes TEXT to PATH; every failure, a full disk too, is reported. */
-static int write_text_file(const char* path, const char* text)
-{
-    FILE* f = fopen(path, "wb");
-    if (f == NULL)
-    {
-        fprintf(stderr, "emra-render: cannot save the state to %s: %s\n", path, strerror(errno));
-        return 0;
-    }
-    const int written = fputs(text, f) >= 0 && fflush(f) == 0;
-    const int error = errno;
-    if (fclose(f) != 0 || ! written)
-    {
-        fprintf(stderr, "emra-render: cannot save the state to %s: %s\n", path, strerror(written ? errno : error));
-        return 0;
-    }
-    return 1;
-}
-
 /* A state folder as lilv saved it, read back: lilv does not report a failed write (a full
    disk), so the folder counts as saved only when it gives the same state again. lilv keeps a
    state read from Turtle with its port values in another order than one taken from the
    plug-in, and compares them in order, so the state is compared as read back from its own
    text: both then come the same way. */
-static int check_saved_state_folder(Host* h, const LilvState* state, const char* dir)
+static int check_saved_state_folder(Host* h, const LilvState* state, const char* dir, const char* shownAs)
 {
     char path[4096];
     snprintf(path, sizeof path, "%s/manifest.ttl", dir);
@@ -876,8 +892,41 @@ static int check_saved_state_folder(Host* h, const LilvState* state, const char*
     free(manifest);
     lilv_state_free(again);
     if (! same)
-        fprintf(stderr, "emra-render: cannot save the state to %s: it does not read back whole (disk full?)\n", dir);
+        fprintf(stderr, "emra-render: cannot save the state to %s: it does not read back whole (disk full?)\n",
+                shownAs);
     return same;
+}
+
+/* A state folder saved so that a failure part way leaves the one there whole: lilv writes
+   it into a hidden folder inside, where it is read back, and only then do its files take
+   the old ones' places, each in one step. lilv adds the state to a manifest already in the
+   folder, so it starts from a copy of that one. */
+static int save_state_folder(Host* h, const LilvState* state, const char* dir)
+{
+    static const char* const names[] = { "state.ttl", "manifest.ttl" };
+    char staging[4096 - 32], path[4096], staged[4096];
+    int made = 0;
+    if (! make_staging_folder(dir, staging, sizeof staging, &made))
+        return 0;
+    int ok = 1;
+    struct stat st;
+    snprintf(path, sizeof path, "%s/manifest.ttl", dir);
+    if (stat(path, &st) == 0)
+    {
+        char* manifest = read_text_file(path, "state manifest");
+        snprintf(staged, sizeof staged, "%s/manifest.ttl", staging);
+        ok = manifest != NULL && save_file(staged, manifest, strlen(manifest));
+        free(manifest);
+    }
+    if (ok && lilv_state_save(h->world, &h->map, &h->unmap, state, NULL, staging, "state.ttl") != 0)
+    {
+        fprintf(stderr, "emra-render: cannot save state to %s\n", dir);
+        ok = 0;
+    }
+    ok = ok && check_saved_state_folder(h, state, staging, dir) && move_staged_files(staging, dir, names, 2);
+    if (! ok)
+        drop_staging_folder(staging, dir, names, 2, made);
+    return ok;
 }
 
 int main(int argc, char** argv)
@@ -886,6 +935,11 @@ int main(int argc, char** argv)
     if (! parse_options(argc, argv, &opt))
         return 2;
 
+    if (! absolute_lv2_path())
+    {
+        fprintf(stderr, "emra-render: the folders on LV2_PATH cannot be made absolute (no current folder?)\n");
+        return 1;
+    }
     Host h;
     memset(&h, 0, sizeof h);
     init_urids(&h);
@@ -1163,17 +1217,11 @@ int main(int argc, char** argv)
         if (opt.saveState != NULL)
         {
             char* text = lilv_state_to_string(h.world, &h.map, &h.unmap, state, "urn:emra-render:state", NULL);
-            if (text == NULL || ! write_text_file(opt.saveState, text))
+            if (text == NULL || ! save_file(opt.saveState, text, strlen(text)))
                 return 1;
             lilv_free(text);
         }
-        if (opt.saveStateDir != NULL
-            && lilv_state_save(h.world, &h.map, &h.unmap, state, NULL, opt.saveStateDir, "state.ttl") != 0)
-        {
-            fprintf(stderr, "emra-render: cannot save state to %s\n", opt.saveStateDir);
-            return 1;
-        }
-        if (opt.saveStateDir != NULL && ! check_saved_state_folder(&h, state, opt.saveStateDir))
+        if (opt.saveStateDir != NULL && ! save_state_folder(&h, state, opt.saveStateDir))
             return 1;
         lilv_state_free(state);
     }
