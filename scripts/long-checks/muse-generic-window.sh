@@ -26,6 +26,10 @@ uri=$("$render" --uri)
 
 work=$(mktemp -d)
 server="emra-muse-$$"
+# JACK keeps one metadata store per user in /dev/shm (MusE writes port names to it): made by
+# this run, it goes with it unless another JACK server has come to use it.
+jack_db="/dev/shm/jack_db-$(id -u)"
+jack_db_was_there=$([ -e "$jack_db" ] && echo yes || echo no)
 xvfb_pid="" jack_pid="" muse_pid=""
 cleanup() {
   for pid in "$muse_pid" "$jack_pid" "$xvfb_pid"; do
@@ -34,6 +38,7 @@ cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   rm -f /dev/shm/jack_*"_${server}_"* /dev/shm/jack_"${server}"_* 2>/dev/null || true
+  if [ "$jack_db_was_there" = no ] && ! pgrep -u "$(id -u)" -x jackd >/dev/null; then rm -rf "$jack_db"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
