@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Audacity 3.2's generated ("basic") window for EMRA, as a user works with it (Audacity on a
-# private X screen, a scratch home). EMRA's graphical mode is switched off as Audacity's
-# effect settings keep it (UseGUI=0), a second of pink noise is made through the script
-# pipe, and EMRA is opened from the Effect menu (Alt+C, the menu's last item), and:
+# private X screen, a scratch home). EMRA's graphical interface is switched off as Audacity's
+# effect settings keep it ("Enable graphical interface" off: UseGUI=0), a second of pink
+# noise is made through the script pipe, and EMRA is opened from the Effect menu (Alt+C, the menu's last item), and:
 #   - the window lists the parameters: the settings Audacity keeps after Apply name all 38
 #     ports with the defaults, the one changed below apart;
 #   - Delay Time typed into the window (0.8) and applied reaches the plug-in: the export is
@@ -78,7 +78,7 @@ mod-script-pipe=$module
 mod-script-pipe=$(date -r "$module" +%FT%T)
 CFG
 # The effect's settings group is named by its registry entry ("base64:..." with wxWidgets'
-# escapes, as the registry writes it); "Enable graphical mode" off is UseGUI=0 in it.
+# escapes, as the registry writes it); "Enable graphical interface" off is UseGUI=0 in it.
 group=$(grep -B1 -xF "Path=$uri" "$registry" | sed -n 's|^\[pluginregistry/Effect/\(.*\)\]$|\1|p')
 [ -n "$group" ] || fail "no registry entry for EMRA"
 printf '[pluginsettings/%s/shared/Settings]\nUseGUI=0\n' "$group" >>"$config/pluginsettings.cfg"
