@@ -2,7 +2,8 @@
 # Audacity 3.2's generated ("basic") window for EMRA, as a user works with it (Audacity on a
 # private X screen, a scratch home). EMRA's graphical interface is switched off as Audacity's
 # effect settings keep it ("Enable graphical interface" off: UseGUI=0), a second of pink
-# noise is made through the script pipe, and EMRA is opened from the Effect menu (Alt+C, the menu's last item), and:
+# noise is made through the script pipe, and EMRA is opened from the Effect menu (Alt+C, the
+# menu's last item), and:
 #   - the window lists the parameters: the settings Audacity keeps after Apply name all 38
 #     ports with the defaults, the one changed below apart;
 #   - Delay Time typed into the window (0.8) and applied reaches the plug-in: the export is
