@@ -7,7 +7,9 @@
 #   - Feedback typed into the generic window (0.9) and Effect Mode chosen there with the arrow
 #     key (Flanger) reach the plug-in: the state MusE saves then renders exactly as
 #     emra-render -p feedback=0.9 -p effectMode=1, and the song's controls hold the two values
-#     and the defaults for the rest.
+#     and the defaults for the rest;
+#   - the song saved so, opened again, gives them back: saved once more, its controls and the
+#     plug-in's state are the same values and sound.
 # The window is driven by keyboard focus (Tab order), not by pixel positions.
 # Needs the Debian packages muse and jackd2 (and xvfb, xdotool, imagemagick, python3, sox) and
 # a built bundle:  scripts/long-checks/muse-generic-window.sh [build]
@@ -111,9 +113,6 @@ XML
 
 # -R: a fresh plug-in cache; -J: no JACK of its own; -F, -p, -S, -N, -I: no MIDI devices and no
 # LADSPA, MESS, VST or DSSI scan (LV2 only).
-muse -R -j -J -F -p -S -N -I "$song" >"$work/muse.log" 2>&1 &
-muse_pid=$!
-
 # Waits up to $2 seconds for a window whose name starts with $1; prints its id.
 window() {
   local id
@@ -124,12 +123,19 @@ window() {
   done
   return 1
 }
-main=$(window "MusE Project: emra" 90) || { tail -5 "$work/muse.log" >&2; fail "MusE did not open the song"; }
-generic=$(window "Out 1: EMRA" 30) || fail "MusE did not open EMRA's generic window"
-sleep 3
-# MusE's tip of the day, when it comes up, goes away.
-for id in $(xdotool search --name "^Did you know" 2>/dev/null); do xdotool windowclose "$id" 2>/dev/null || true; done
-sleep 1
+# Starts MusE on the song and waits for its main window and EMRA's generic window ($main,
+# $generic).
+start_muse() {
+  muse -R -j -J -F -p -S -N -I "$song" >>"$work/muse.log" 2>&1 &
+  muse_pid=$!
+  main=$(window "MusE Project: emra" 90) || { tail -5 "$work/muse.log" >&2; fail "MusE did not open the song"; }
+  generic=$(window "Out 1: EMRA" 30) || fail "MusE did not open EMRA's generic window"
+  sleep 3
+  # MusE's tip of the day, when it comes up, goes away.
+  for id in $(xdotool search --name "^Did you know" 2>/dev/null); do xdotool windowclose "$id" 2>/dev/null || true; done
+  sleep 1
+}
+start_muse
 shot opened
 
 "$render" --params >"$work/params.tsv"
@@ -233,3 +239,15 @@ off=$(check_render changed -p feedback=0.9 -p effectMode=1)
 moved=$(rms_between "$work/changed.wav" "$work/defaults.wav")
 awk -v d="$moved" 'BEGIN {exit !(d > 0.01)}' || fail "the change in MusE's generic window did not change the sound (difference rms $moved from the defaults)"
 echo "ok: Feedback 0.9 and Effect Mode Flanger set in MusE's generic window reach the plug-in: its state renders as emra-render -p feedback=0.9 -p effectMode=1 (difference rms $off; $moved from the defaults)"
+
+# The saved song opened again; the file is moved away, so what is checked is MusE's new save.
+kill "$muse_pid" 2>/dev/null || true
+wait "$muse_pid" 2>/dev/null || true
+muse_pid=""
+start_muse
+shot reopened
+mv "$song" "$work/before-reopening.med"
+save_song reopened
+result=$(check_song reopened Feedback=0.9 "Effect Mode=1") || fail "after opening the saved song again: ${result:-see above}"
+off=$(check_render reopened -p feedback=0.9 -p effectMode=1)
+echo "ok: the song opened again gives back Feedback 0.9 and Flanger, in MusE's controls and in the plug-in (difference rms $off)"
