@@ -30,10 +30,6 @@ class BbdRing
 public:
     static constexpr int pendingLimit = 4;
 
-    BbdRing() = default;
-    // A ring holding `values`, the next write going to `writeIndex` (for tests).
-    BbdRing(std::vector<float> values, int nextWrite) : buffer(std::move(values)), writeIndex(nextWrite) {}
-
     // Zeroes `size` values (reusing the allocation where it is large enough) and rewinds.
     void reset(size_t size)
     {
@@ -144,6 +140,8 @@ public:
     float ensembleTap(int atWrite, const vec::Lanes delays[2], vec::LaneWidth width) const;
 
 private:
+    friend struct EngineProbe; // fills rings for the tests
+
     std::vector<float> buffer;
     int writeIndex = 0;
     int pendingWrites = 0; // the newest values, still waiting for their tanh

@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "CpuFeatures.h"
 #include "LineSteps.h"
 #include "VectorMath.h"
 
@@ -94,7 +95,9 @@ struct Peak
 };
 } // namespace
 
-void Engine::prepare(float newSampleRate)
+void Engine::prepare(float newSampleRate) { prepare(newSampleRate, Options()); }
+
+void Engine::prepare(float newSampleRate, const Options& newOptions)
 {
     // A host that reports no usable rate gets the default instead of divisions by zero.
     if (! (newSampleRate > 0.0f) || ! isFiniteSample(newSampleRate))
@@ -107,7 +110,8 @@ void Engine::prepare(float newSampleRate)
     *this = std::move(fresh);
 
     sampleRate = newSampleRate;
-    laneWidth = vec::widestLanes();
+    options = newOptions;
+    laneWidth = CpuFeatures::detect().lanesUpTo(options.laneWidth);
     glide.prepare(newSampleRate);
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
@@ -205,12 +209,12 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         readChunk(io, start, n);
 
         const ControlInputs inputs {
-            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, stagedAudioAllowed, laneWidth
+            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, options.stagedAudio, laneWidth
         };
         const float shortestDelay = controlPass.run(n, chunk.cv, inputs);
 
         StereoOut outs[chunkSize];
-        if (stagedAudioAllowed && tapClearsNewest(shortestDelay, n))
+        if (options.stagedAudio && tapClearsNewest(shortestDelay, n))
             staged.run({ block, laneWidth, controlPass, { &channels[0].ring, &channels[1].ring }, valves, lineSampling,
                          paths, outputMix, chunk.driven, chunk.dry },
                        n, outs);

@@ -8,9 +8,11 @@
 // glibc's math.h declares them only under -ffast-math, which would remove the NaN guards,
 // so they are declared here. Other targets run the scalar functions lane by lane.
 // Every call works on a multiple of four floats; the `wide` forms run as wide as the
-// processor allows (widestLanes, which the engine asks at prepare time): libmvec's
+// processor allows (CpuFeatures, which the engine asks at prepare time): libmvec's
 // sixteen-lane forms with AVX-512 on a multiple of sixteen, its eight-lane forms with AVX2
 // on a multiple of eight.
+
+#include "LaneDispatch.h"
 
 #include <cmath>
 #include <cstdint>
@@ -63,11 +65,6 @@ inline float32x4_t sinNeon(float32x4_t x) { return oddAtZero(x, _ZGVnN4v_sinf(x)
 
 namespace soldra::vec
 {
-// Four floats (or ints) with element-wise arithmetic (GCC/Clang vector extension): each
-// lane computes exactly what the same scalar expression computes.
-using Lanes = float __attribute__((vector_size(16)));
-using LaneInts = int32_t __attribute__((vector_size(16)));
-
 inline Lanes magnitude(Lanes x) { return (Lanes) ((LaneInts) x & 0x7fffffff); }
 
 // Lane by lane: a where the mask lane is all ones, b where it is zero.
@@ -184,25 +181,6 @@ SOLDRA_LANES(exp, _ZGVbN4v_expf, std::exp)
 SOLDRA_LANES(sin, _ZGVbN4v_sinf, std::sin)
 #endif
 #undef SOLDRA_LANES
-
-// How many lanes the wide forms may use on this processor.
-enum class LaneWidth
-{
-    four = 4,
-    eight = 8,
-    sixteen = 16
-};
-
-inline LaneWidth widestLanes()
-{
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx512f"))
-        return LaneWidth::sixteen;
-    if (__builtin_cpu_supports("avx2"))
-        return LaneWidth::eight;
-#endif
-    return LaneWidth::four;
-}
 
 #if defined(__x86_64__)
 #define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow)                                          \

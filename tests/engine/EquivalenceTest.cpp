@@ -102,13 +102,16 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
     auto feed = std::make_unique<EditorFeed>();
     feed->audioScope.reset(9);
     feed->modScope.reset(375);
-    engine->prepare(c.sampleRate);
     if constexpr (std::is_same_v<EngineType, Engine>)
     {
+        Engine::Options options;
         if (c.lanes != 0)
-            engine->laneWidth = std::min(engine->laneWidth, (vec::LaneWidth) c.lanes);
-        engine->stagedAudioAllowed = c.staged;
+            options.laneWidth = (vec::LaneWidth) c.lanes;
+        options.stagedAudio = c.staged;
+        engine->prepare(c.sampleRate, options);
     }
+    else
+        engine->prepare(c.sampleRate);
 
     const int n = std::min((int) in.left.size(), (int) (c.seconds * rate));
     Buffer left(in.left.begin(), in.left.begin() + n), right(in.right.begin(), in.right.begin() + n);
