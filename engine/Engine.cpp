@@ -19,11 +19,10 @@ using vec::Lanes;
 // The input and the output are guarded, clamped and metered four samples to a vector,
 // each lane by the same comparisons as one sample alone. The four-sample steps are always
 // inlined, so every whole four moves as one vector, with no count to check.
-#define SOLDRA_INLINED __attribute__((always_inline))
 
 // Calls four(i, count) for samples [i, i + count) in fours, count below 4 only at the end.
 template <typename Four>
-SOLDRA_INLINED inline void inFours(int n, Four&& four)
+SOLDRA_INLINE inline void inFours(int n, Four&& four)
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
@@ -33,7 +32,7 @@ SOLDRA_INLINED inline void inFours(int n, Four&& four)
 }
 
 // count <= 4 floats from values (none from nullptr) and zeros after them.
-SOLDRA_INLINED inline Lanes loadFour(const float* values, int count)
+SOLDRA_INLINE inline Lanes loadFour(const float* values, int count)
 {
     Lanes x = {};
     if (values == nullptr)
@@ -46,7 +45,7 @@ SOLDRA_INLINED inline Lanes loadFour(const float* values, int count)
     return x;
 }
 
-SOLDRA_INLINED inline void storeFour(float* values, Lanes x, int count)
+SOLDRA_INLINE inline void storeFour(float* values, Lanes x, int count)
 {
     if (count == 4)
         std::memcpy(values, &x, sizeof x);
@@ -56,7 +55,7 @@ SOLDRA_INLINED inline void storeFour(float* values, Lanes x, int count)
 }
 
 // count <= 4 outputs as their left and right channels (zeros after them).
-SOLDRA_INLINED inline void loadOutputs(const StereoOut* outs, int count, Lanes& left, Lanes& right)
+SOLDRA_INLINE inline void loadOutputs(const StereoOut* outs, int count, Lanes& left, Lanes& right)
 {
     static_assert(sizeof(StereoOut) == 2 * sizeof(float), "an output is a pair of floats");
     float pairs[8] = {};
@@ -240,7 +239,7 @@ void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* 
 {
     float shown[chunkSize]; // the audio scope shows output channel 0
     Peak peaks[2];
-    const auto writeFour = [&](int i, int count) SOLDRA_INLINED {
+    const auto writeFour = [&](int i, int count) SOLDRA_INLINE {
         Lanes l, r;
         loadOutputs(outs + i, count, l, r);
         Lanes written = l;
@@ -279,7 +278,7 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
     const float* const right = lastInput >= 0 ? io.input[lastInput] + start : nullptr;
     const float* const cv = io.cv != nullptr ? io.cv + start : nullptr;
     Peak inputs, cvs;
-    const auto readFour = [&](int i, int count) SOLDRA_INLINED {
+    const auto readFour = [&](int i, int count) SOLDRA_INLINE {
         const Lanes l = guarded(loadFour(left == nullptr ? nullptr : left + i, count));
         const Lanes r = guarded(loadFour(right == nullptr ? nullptr : right + i, count));
         const Lanes c = guarded(loadFour(cv == nullptr ? nullptr : cv + i, count));

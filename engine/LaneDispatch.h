@@ -16,9 +16,9 @@
 #define SOLDRA_X86_TARGETS 0
 #endif
 
-// A kernel's helpers are always inlined into it, so they are built for its instruction set
-// and keep its vectors in registers.
-#define SOLDRA_INLINE __attribute__((always_inline)) inline
+// Always inlined (functions, lambdas): a kernel's helpers, so they are built for its
+// instruction set and keep its vectors in registers, and steps that must move as one vector.
+#define SOLDRA_INLINE __attribute__((always_inline))
 
 namespace soldra::vec
 {
@@ -95,7 +95,7 @@ SOLDRA_TARGET_SIXTEEN decltype(auto) runSixteen(Args&&... args)
 // the instructions that width needs. The width comes from CpuFeatures at prepare time, so
 // it always runs here. Kernel<V>::run and everything it calls are always inlined.
 template <template <typename> class Kernel, typename... Args>
-SOLDRA_INLINE decltype(auto) dispatch(LaneWidth width, Args&&... args)
+SOLDRA_INLINE inline decltype(auto) dispatch(LaneWidth width, Args&&... args)
 {
     if (width == LaneWidth::sixteen)
         return detail::runSixteen<Kernel>(std::forward<Args>(args)...);

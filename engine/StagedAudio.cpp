@@ -39,7 +39,7 @@ struct LineStates
 // The line's input, the return and output paths and the mix, sample by sample, as
 // audioStep runs them. It works on a copy of the states: its stores to outs might
 // otherwise alias them and keep them in memory rather than in registers.
-SOLDRA_INLINE void lineLoop(const LineLoopIO& io, int n, LineStates& carried)
+SOLDRA_INLINE inline void lineLoop(const LineLoopIO& io, int n, LineStates& carried)
 {
     LineStates st = carried;
     for (int i = 0; i < n; ++i)

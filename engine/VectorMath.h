@@ -65,20 +65,20 @@ namespace soldra::vec
 {
 // Each of these works on the lanes of any width (Lanes, Eight, Sixteen).
 template <typename V>
-SOLDRA_INLINE V magnitude(V x)
+SOLDRA_INLINE inline V magnitude(V x)
 {
     return (V) ((IntsOf<V>) x & 0x7fffffff);
 }
 
 // Lane by lane: a where the mask lane is all ones, b where it is zero.
 template <typename V>
-SOLDRA_INLINE V select(IntsOf<V> mask, V a, V b)
+SOLDRA_INLINE inline V select(IntsOf<V> mask, V a, V b)
 {
     return (V) (((IntsOf<V>) a & mask) | ((IntsOf<V>) b & ~mask));
 }
 
 template <typename I>
-SOLDRA_INLINE I selectInts(I mask, I a, I b)
+SOLDRA_INLINE inline I selectInts(I mask, I a, I b)
 {
     return (a & mask) | (b & ~mask);
 }
@@ -87,7 +87,7 @@ SOLDRA_INLINE I selectInts(I mask, I a, I b)
 // truncated value, one lower where that lies above x, the sign of x kept for -0, and x
 // itself from 2^23 up (it is whole there).
 template <typename V>
-SOLDRA_INLINE V frac(V x)
+SOLDRA_INLINE inline V frac(V x)
 {
     using I = IntsOf<V>;
     V t = __builtin_convertvector(__builtin_convertvector(x, I), V);
@@ -231,7 +231,7 @@ SOLDRA_MATHS(Sin, _ZGVbN4v_sinf, _ZGVdN8v_sinf, _ZGVeN16v_sinf, sinScalar)
 #undef SOLDRA_LANE_BY_LANE
 
 template <typename V>
-SOLDRA_INLINE V load(const float* p)
+SOLDRA_INLINE inline V load(const float* p)
 {
     V x;
     __builtin_memcpy(&x, p, sizeof x);
@@ -239,7 +239,7 @@ SOLDRA_INLINE V load(const float* p)
 }
 
 template <typename V>
-SOLDRA_INLINE void store(float* p, V x)
+SOLDRA_INLINE inline void store(float* p, V x)
 {
     __builtin_memcpy(p, &x, sizeof x);
 }
