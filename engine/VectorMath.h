@@ -161,13 +161,6 @@ constexpr bool vectorLibrary = false;
 // form of that width where the build has one, else the scalar function lane by lane. The
 // wider forms are built for their instruction sets and take their values by address, so
 // only code built for the same set inlines them.
-#define SOLDRA_LANE_BY_LANE(lanes, scalar)                  \
-    static void lanes##Lanes(const float* in, float* out) \
-    {                                                       \
-        for (int k = 0; k < lanesIn<lanes##Type>; ++k)      \
-            out[k] = scalar(in[k]);                         \
-    }
-
 #if SOLDRA_X86_TARGETS
 #define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                                     \
     struct name                                                                             \
@@ -186,25 +179,24 @@ constexpr bool vectorLibrary = false;
         }                                                                                   \
     };
 #else
-#define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                      \
-    struct name                                                              \
-    {                                                                        \
-        using fourType = Lanes;                                              \
-        using eightType = Eight;                                             \
-        using sixteenType = Sixteen;                                         \
-        SOLDRA_FOUR_LANES(four, scalar)                                      \
-        SOLDRA_LANE_BY_LANE(eight, scalar)                                   \
-        SOLDRA_LANE_BY_LANE(sixteen, scalar)                                 \
-    };
+template <int lanes, float (*scalar)(float)>
+SOLDRA_INLINE inline void laneByLane(const float* in, float* out)
+{
+    for (int k = 0; k < lanes; ++k)
+        out[k] = scalar(in[k]);
+}
 #if defined(SOLDRA_NEON_LIBMVEC)
-#define SOLDRA_FOUR_LANES(four, scalar)                             \
-    static SOLDRA_INLINE void fourLanes(const float* in, float* out) \
-    {                                                               \
-        vst1q_f32(out, four(vld1q_f32(in)));                        \
-    }
+#define SOLDRA_FOUR_LANES(four, scalar) vst1q_f32(out, four(vld1q_f32(in)))
 #else
-#define SOLDRA_FOUR_LANES(four, scalar) SOLDRA_LANE_BY_LANE(four, scalar)
+#define SOLDRA_FOUR_LANES(four, scalar) laneByLane<4, scalar>(in, out)
 #endif
+#define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                                                        \
+    struct name                                                                                                \
+    {                                                                                                          \
+        static SOLDRA_INLINE void fourLanes(const float* in, float* out) { SOLDRA_FOUR_LANES(four, scalar); }  \
+        static SOLDRA_INLINE void eightLanes(const float* in, float* out) { laneByLane<8, scalar>(in, out); }   \
+        static SOLDRA_INLINE void sixteenLanes(const float* in, float* out) { laneByLane<16, scalar>(in, out); } \
+    };
 #endif
 
 inline float tanhScalar(float x) { return std::tanh(x); }
@@ -228,7 +220,6 @@ SOLDRA_MATHS(Sin, _ZGVbN4v_sinf, _ZGVdN8v_sinf, _ZGVeN16v_sinf, sinScalar)
 } // namespace maths
 #undef SOLDRA_MATHS
 #undef SOLDRA_FOUR_LANES
-#undef SOLDRA_LANE_BY_LANE
 
 template <typename V>
 SOLDRA_INLINE inline V load(const float* p)

@@ -177,8 +177,9 @@ TEST(BbdLine, FourTapReadsMatchSingleReads)
     }
 }
 
-// The six ensemble taps averaged: with the eight-lane gathers where the processor has
-// AVX2, bit for bit the four-lane reads, around the wrap and at both clamps.
+// The six ensemble taps averaged: at every wider lane width this build runs here (the
+// gathers with AVX2 and AVX-512), bit for bit the four-lane reads, around the wrap and at
+// both clamps.
 TEST(BbdLine, EnsembleTapsAlikeAtEveryLaneWidth)
 {
     if (! CpuFeatures::detect().runs(vec::LaneWidth::eight))
@@ -192,11 +193,16 @@ TEST(BbdLine, EnsembleTapsAlikeAtEveryLaneWidth)
         { { 62.0f, 3.3333f, 49.75f, 50.0f }, { 50.001f, 7.1f, 62.0f, 62.0f } },
         { { -3.0f, 0.999f, 61.5f, 2.0f }, { 31.25f, 17.0f, 1.0f, 1.0f } },
     };
-    for (const int writeIndex : { 0, 3, 50, 63 })
-        for (const auto& delays : delaySets)
-            EXPECT_EQ(ring.ensembleTap(writeIndex, delays, vec::LaneWidth::eight),
-                      ring.ensembleTap(writeIndex, delays, vec::LaneWidth::four))
-                << "write " << writeIndex << " first delay " << delays[0][0];
+    for (const vec::LaneWidth width : { vec::LaneWidth::eight, vec::LaneWidth::sixteen })
+    {
+        if (! CpuFeatures::detect().runs(width))
+            continue;
+        for (const int writeIndex : { 0, 3, 50, 63 })
+            for (const auto& delays : delaySets)
+                EXPECT_EQ(ring.ensembleTap(writeIndex, delays, width),
+                          ring.ensembleTap(writeIndex, delays, vec::LaneWidth::four))
+                    << (int) width << " lanes, write " << writeIndex << " first delay " << delays[0][0];
+    }
 }
 
 TEST(BbdLine, RingHoldsSaturatedValues)
