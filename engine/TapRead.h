@@ -6,6 +6,9 @@
 #include "LaneDispatch.h"
 #include "VectorMath.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace soldra::tapRead
 {
 using vec::IntsOf;
@@ -40,14 +43,17 @@ SOLDRA_INLINE inline Positions<V> positions(int size, IntsOf<V> atWrite, V delay
 }
 
 // The ring's values at both positions of every lane, one by one.
+template <typename V, size_t... k>
+SOLDRA_INLINE inline V gathered(const float* ring, IntsOf<V> at, std::index_sequence<k...>)
+{
+    return V { ring[at[k]]... };
+}
+
 template <typename V>
 SOLDRA_INLINE inline void fetch(const float* ring, int, const Positions<V>& at, V& b0, V& b1)
 {
-    for (int k = 0; k < vec::lanesIn<V>; ++k)
-    {
-        b0[k] = ring[at.i0[k]];
-        b1[k] = ring[at.i1[k]];
-    }
+    b0 = gathered<V>(ring, at.i0, std::make_index_sequence<vec::lanesIn<V>>());
+    b1 = gathered<V>(ring, at.i1, std::make_index_sequence<vec::lanesIn<V>>());
 }
 
 // The same where the lanes' positions lie close together, as a tap's do over successive
