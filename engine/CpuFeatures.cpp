@@ -18,9 +18,9 @@ bool CpuFeatures::runs(vec::LaneWidth width) const
 #if SOLDRA_X86_TARGETS
     switch (width)
     {
-    case vec::LaneWidth::four: return true;
-    case vec::LaneWidth::eight: return avx2;
-    case vec::LaneWidth::sixteen: return avx512;
+        case vec::LaneWidth::four: return true;
+        case vec::LaneWidth::eight: return avx2;
+        case vec::LaneWidth::sixteen: return avx512;
     }
     return false;
 #else

@@ -37,8 +37,8 @@ struct TapDelays
                 for (int i = 0; i < padded; i += lanes)
                 {
                     const V tapSwing = swing(load<V>(shapes + i), load<V>(fast + i));
-                    store(delays[c][k] + i, (tapSwing * load<V>(in.depth + i) + spacingMs[k]) * 0.001f * rate
-                                                + load<V>(in.delay[c] + i));
+                    store(delays[c][k] + i,
+                          (tapSwing * load<V>(in.depth + i) + spacingMs[k]) * 0.001f * rate + load<V>(in.delay[c] + i));
                 }
             }
         }

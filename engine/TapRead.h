@@ -81,8 +81,8 @@ SOLDRA_TARGET_SIXTEEN inline void fetch(const float* ring, int, const Positions<
 }
 
 // Eight positions and their neighbours within 16 values: two loads and four permutes.
-SOLDRA_TARGET_EIGHT inline void fetchNear(const float* ring, int size, const Positions<vec::Eight>& at,
-                                          vec::Eight& b0, vec::Eight& b1)
+SOLDRA_TARGET_EIGHT inline void fetchNear(const float* ring, int size, const Positions<vec::Eight>& at, vec::Eight& b0,
+                                          vec::Eight& b1)
 {
     const __m256i i0 = (__m256i) at.i0;
     const int base = _mm_cvtsi128_si32(_mm256_castsi256_si128(i0)) - 4;

@@ -148,7 +148,6 @@ inline Lanes clamp(Lanes x, float low, float high)
 #endif
 }
 
-
 // The maths run through a vector library (libmvec) rather than the scalar functions lane by
 // lane.
 #if SOLDRA_X86_TARGETS || defined(SOLDRA_NEON_LIBMVEC)
@@ -162,21 +161,21 @@ constexpr bool vectorLibrary = false;
 // wider forms are built for their instruction sets and take their values by address, so
 // only code built for the same set inlines them.
 #if SOLDRA_X86_TARGETS
-#define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                                     \
-    struct name                                                                             \
-    {                                                                                       \
-        static SOLDRA_INLINE void fourLanes(const float* in, float* out)                    \
-        {                                                                                   \
-            _mm_storeu_ps(out, four(_mm_loadu_ps(in)));                                     \
-        }                                                                                   \
-        SOLDRA_TARGET_EIGHT static inline void eightLanes(const float* in, float* out)      \
-        {                                                                                   \
-            _mm256_storeu_ps(out, eight(_mm256_loadu_ps(in)));                              \
-        }                                                                                   \
-        SOLDRA_TARGET_SIXTEEN static inline void sixteenLanes(const float* in, float* out)  \
-        {                                                                                   \
-            _mm512_storeu_ps(out, sixteen(_mm512_loadu_ps(in)));                            \
-        }                                                                                   \
+#define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                                   \
+    struct name                                                                            \
+    {                                                                                      \
+        static SOLDRA_INLINE void fourLanes(const float* in, float* out)                   \
+        {                                                                                  \
+            _mm_storeu_ps(out, four(_mm_loadu_ps(in)));                                    \
+        }                                                                                  \
+        SOLDRA_TARGET_EIGHT static inline void eightLanes(const float* in, float* out)     \
+        {                                                                                  \
+            _mm256_storeu_ps(out, eight(_mm256_loadu_ps(in)));                             \
+        }                                                                                  \
+        SOLDRA_TARGET_SIXTEEN static inline void sixteenLanes(const float* in, float* out) \
+        {                                                                                  \
+            _mm512_storeu_ps(out, sixteen(_mm512_loadu_ps(in)));                           \
+        }                                                                                  \
     };
 #else
 template <int lanes, float (*scalar)(float)>
@@ -190,11 +189,11 @@ SOLDRA_INLINE inline void laneByLane(const float* in, float* out)
 #else
 #define SOLDRA_FOUR_LANES(four, scalar) laneByLane<4, scalar>(in, out)
 #endif
-#define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                                                        \
-    struct name                                                                                                \
-    {                                                                                                          \
-        static SOLDRA_INLINE void fourLanes(const float* in, float* out) { SOLDRA_FOUR_LANES(four, scalar); }  \
-        static SOLDRA_INLINE void eightLanes(const float* in, float* out) { laneByLane<8, scalar>(in, out); }   \
+#define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                                                         \
+    struct name                                                                                                  \
+    {                                                                                                            \
+        static SOLDRA_INLINE void fourLanes(const float* in, float* out) { SOLDRA_FOUR_LANES(four, scalar); }    \
+        static SOLDRA_INLINE void eightLanes(const float* in, float* out) { laneByLane<8, scalar>(in, out); }    \
         static SOLDRA_INLINE void sixteenLanes(const float* in, float* out) { laneByLane<16, scalar>(in, out); } \
     };
 #endif

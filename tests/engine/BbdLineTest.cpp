@@ -1,8 +1,8 @@
 // The BBD line: delay times, synced clamps, clock noise, the ring read and the
 // ensemble's taps.
 
-#include "Rig.h"
 #include "engine/CpuFeatures.h"
+#include "Rig.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +230,7 @@ TEST(BbdLine, EnsembleTapsAreEvenlySpacedWithoutSwing)
     // A delay of D samples returns the sample written D - 1 samples before (the read
     // follows the write), so the pulses sit one sample earlier than the tap delays.
     const float base = rig.probe().channels()[0].line.delay() - 1.0f; // 7.2 - 1 samples
-    const float spacing = 0.65f * 48.0f;                            // 31.2 samples
+    const float spacing = 0.65f * 48.0f;                              // 31.2 samples
     for (int k = 0; k < 6; ++k)
     {
         const float at = base + spacing * (float) k;

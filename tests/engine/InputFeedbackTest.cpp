@@ -1,7 +1,7 @@
 // Input drive and the feedback network.
 
-#include "Rig.h"
 #include "engine/CpuFeatures.h"
+#include "Rig.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +147,8 @@ TEST(Feedback, GainWithAndWithoutValveCompensation)
         Engine e = engineWith(v);
         const EngineProbe probe { e };
         const ValveDrive drive = ValveDrive::from(v.overdrive, 0.0f, v.bias);
-        EXPECT_NEAR(ControlPass::feedbackAmount(probe.params(), probe.blockValues(), probe.block(), 0.0f, drive), c.gain, c.tolerance)
+        EXPECT_NEAR(ControlPass::feedbackAmount(probe.params(), probe.blockValues(), probe.block(), 0.0f, drive),
+                    c.gain, c.tolerance)
             << "mode " << c.effectMode << " feedback " << c.feedback << " tubePath " << c.tubePath;
     }
 }
