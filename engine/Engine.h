@@ -149,8 +149,9 @@ private:
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
 
     // The input a chunk at a time, read ahead of the per-sample loop: guarded and clamped
-    // (the dry signal), through the input stage, and the CV.
-    struct Chunk
+    // (the dry signal), through the input stage, and the CV. Read and written four samples
+    // to a vector, so its rows start on a cache line.
+    struct alignas(64) Chunk
     {
         float dry[2][chunkSize];
         float driven[2][chunkSize];
