@@ -109,8 +109,8 @@ void Engine::prepare(float newSampleRate, const Options& newOptions)
     *this = std::move(fresh);
 
     sampleRate = newSampleRate;
-    options = newOptions;
-    laneWidth = CpuFeatures::detect().lanesUpTo(options.laneWidth);
+    laneWidth = CpuFeatures::detect().lanesUpTo(newOptions.laneWidth);
+    stagedAudio = newOptions.stagedAudio;
     glide.prepare(newSampleRate);
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
@@ -208,12 +208,12 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         readChunk(io, start, n);
 
         const ControlInputs inputs {
-            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, options.stagedAudio, laneWidth
+            block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, stagedAudio, laneWidth
         };
         const float shortestDelay = controlPass.run(n, chunk.cv, inputs);
 
         StereoOut outs[chunkSize];
-        if (options.stagedAudio && tapClearsNewest(shortestDelay, n))
+        if (stagedAudio && tapClearsNewest(shortestDelay, n))
             staged.run({ block, laneWidth, controlPass, { &channels[0].ring, &channels[1].ring }, valves, lineSampling,
                          paths, outputMix, chunk.driven, chunk.dry },
                        n, outs);

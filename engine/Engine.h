@@ -138,9 +138,10 @@ private:
     OutputMix outputMix;
     float sampleRate = 48000.0f;
 
-    Options options;
-    // How wide the vector maths run: the options' width within what the processor allows.
+    // What the options chose: how wide the vector maths run (the options' width within what
+    // the processor allows), and whether chunks may run stage by stage.
     vec::LaneWidth laneWidth = vec::LaneWidth::four;
+    bool stagedAudio = true;
 
     CvPresence cvPresence;
 
@@ -149,9 +150,8 @@ private:
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
 
     // The input a chunk at a time, read ahead of the per-sample loop: guarded and clamped
-    // (the dry signal), through the input stage, and the CV. Read and written four samples
-    // to a vector, so its rows start on a cache line.
-    struct alignas(64) Chunk
+    // (the dry signal), through the input stage, and the CV.
+    struct Chunk
     {
         float dry[2][chunkSize];
         float driven[2][chunkSize];
