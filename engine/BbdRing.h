@@ -6,6 +6,7 @@
 // `pendingLimit` values of both channels in one vector pass, always before a tap can
 // reach them (tapClearsNewest). The staged pass stores a chunk already saturated.
 
+#include "TapRead.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -29,10 +30,6 @@ class BbdRing
 {
 public:
     static constexpr int pendingLimit = 4;
-
-    BbdRing() = default;
-    // A ring holding `values`, the next write going to `writeIndex` (for tests).
-    BbdRing(std::vector<float> values, int nextWrite) : buffer(std::move(values)), writeIndex(nextWrite) {}
 
     // Zeroes `size` values (reusing the allocation where it is large enough) and rewinds.
     void reset(size_t size)
@@ -118,25 +115,7 @@ public:
     // The same, each lane after the write at its own position (four samples in a row).
     vec::Lanes readTaps(vec::LaneInts atWrite, vec::Lanes delay) const
     {
-        using vec::LaneInts;
-        using vec::Lanes;
-        using vec::select;
-        const int size = this->size();
-        const float top = (float) (size - 2);
-        const Lanes ones = { 1.0f, 1.0f, 1.0f, 1.0f };
-        const Lanes tops = { top, top, top, top };
-        const Lanes d = select(delay < ones, ones, select(tops < delay, tops, delay));
-        Lanes rp = __builtin_convertvector(atWrite, Lanes) - d;
-        rp = select(rp < 0.0f, rp + (float) size, rp);
-        const LaneInts whole = __builtin_convertvector(rp, LaneInts);
-        const LaneInts i0 = vec::selectInts(whole >= size, whole - size, whole);
-        const LaneInts next = i0 + 1;
-        const LaneInts i1 = vec::selectInts(next >= size, next - size, next);
-        const Lanes f = rp - __builtin_convertvector(whole, Lanes);
-        const float* b = buffer.data();
-        const Lanes b0 = { b[i0[0]], b[i0[1]], b[i0[2]], b[i0[3]] };
-        const Lanes b1 = { b[i1[0]], b[i1[1]], b[i1[2]], b[i1[3]] };
-        return b0 + (b1 - b0) * f;
+        return tapRead::taps(buffer.data(), size(), atWrite, delay);
     }
 
     // The ensemble's six taps averaged, as the ring stood after the write at `atWrite`:
@@ -144,6 +123,8 @@ public:
     float ensembleTap(int atWrite, const vec::Lanes delays[2], vec::LaneWidth width) const;
 
 private:
+    friend struct EngineProbe; // fills rings for the tests
+
     std::vector<float> buffer;
     int writeIndex = 0;
     int pendingWrites = 0; // the newest values, still waiting for their tanh

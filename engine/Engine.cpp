@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "CpuFeatures.h"
 #include "LineSteps.h"
 #include "VectorMath.h"
 
@@ -18,11 +19,10 @@ using vec::Lanes;
 // The input and the output are guarded, clamped and metered four samples to a vector,
 // each lane by the same comparisons as one sample alone. The four-sample steps are always
 // inlined, so every whole four moves as one vector, with no count to check.
-#define SOLDRA_INLINED __attribute__((always_inline))
 
 // Calls four(i, count) for samples [i, i + count) in fours, count below 4 only at the end.
 template <typename Four>
-SOLDRA_INLINED inline void inFours(int n, Four&& four)
+SOLDRA_INLINE inline void inFours(int n, Four&& four)
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
@@ -32,7 +32,7 @@ SOLDRA_INLINED inline void inFours(int n, Four&& four)
 }
 
 // count <= 4 floats from values (none from nullptr) and zeros after them.
-SOLDRA_INLINED inline Lanes loadFour(const float* values, int count)
+SOLDRA_INLINE inline Lanes loadFour(const float* values, int count)
 {
     Lanes x = {};
     if (values == nullptr)
@@ -45,7 +45,7 @@ SOLDRA_INLINED inline Lanes loadFour(const float* values, int count)
     return x;
 }
 
-SOLDRA_INLINED inline void storeFour(float* values, Lanes x, int count)
+SOLDRA_INLINE inline void storeFour(float* values, Lanes x, int count)
 {
     if (count == 4)
         std::memcpy(values, &x, sizeof x);
@@ -55,7 +55,7 @@ SOLDRA_INLINED inline void storeFour(float* values, Lanes x, int count)
 }
 
 // count <= 4 outputs as their left and right channels (zeros after them).
-SOLDRA_INLINED inline void loadOutputs(const StereoOut* outs, int count, Lanes& left, Lanes& right)
+SOLDRA_INLINE inline void loadOutputs(const StereoOut* outs, int count, Lanes& left, Lanes& right)
 {
     static_assert(sizeof(StereoOut) == 2 * sizeof(float), "an output is a pair of floats");
     float pairs[8] = {};
@@ -100,7 +100,9 @@ struct Peak
 };
 } // namespace
 
-void Engine::prepare(float newSampleRate)
+void Engine::prepare(float newSampleRate) { prepare(newSampleRate, Options()); }
+
+void Engine::prepare(float newSampleRate, const Options& newOptions)
 {
     // A host that reports no usable rate gets the default instead of divisions by zero.
     if (! (newSampleRate > 0.0f) || ! isFiniteSample(newSampleRate))
@@ -113,7 +115,8 @@ void Engine::prepare(float newSampleRate)
     *this = std::move(fresh);
 
     sampleRate = newSampleRate;
-    laneWidth = vec::widestLanes();
+    laneWidth = CpuFeatures::detect().lanesUpTo(newOptions.laneWidth);
+    stagedAudio = newOptions.stagedAudio;
     glide.prepare(newSampleRate);
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
@@ -210,7 +213,7 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         const int n = std::min(chunkSize, numSamples - start);
         readChunk(io, start, n);
 
-        const bool chunkMayRunStaged = stagedAudioAllowed && n >= shortestStagedChunk(block.mode);
+        const bool chunkMayRunStaged = stagedAudio && n >= shortestStagedChunk(block.mode);
         const ControlInputs inputs {
             block, blockValues, glide, params, { &channels[0].line, &channels[1].line }, chunkMayRunStaged, laneWidth
         };
@@ -243,7 +246,7 @@ void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* 
 {
     float shown[chunkSize]; // the audio scope shows output channel 0
     Peak peaks[2];
-    const auto writeFour = [&](int i, int count) SOLDRA_INLINED {
+    const auto writeFour = [&](int i, int count) SOLDRA_INLINE {
         Lanes l, r;
         loadOutputs(outs + i, count, l, r);
         Lanes written = l;
@@ -282,7 +285,7 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
     const float* const right = lastInput >= 0 ? io.input[lastInput] + start : nullptr;
     const float* const cv = io.cv != nullptr ? io.cv + start : nullptr;
     Peak inputs, cvs;
-    const auto readFour = [&](int i, int count) SOLDRA_INLINED {
+    const auto readFour = [&](int i, int count) SOLDRA_INLINE {
         const Lanes l = guarded(loadFour(left == nullptr ? nullptr : left + i, count));
         const Lanes r = guarded(loadFour(right == nullptr ? nullptr : right + i, count));
         const Lanes c = guarded(loadFour(cv == nullptr ? nullptr : cv + i, count));

@@ -61,6 +61,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace soldra
@@ -88,13 +89,43 @@ struct ChannelState
 class Engine
 {
 public:
-    // The only place that allocates: sizes and clears the delay rings for the rate.
+    // How the engine runs; the sound is the same bit for bit whatever is chosen.
+    struct Options
+    {
+        // The vector maths' lane width: empty runs as wide as this processor allows; a width
+        // given runs at most that wide (never wider than the processor allows).
+        std::optional<vec::LaneWidth> laneWidth;
+        // Chunks run stage by stage wherever the delays allow, the ensemble's taps worked
+        // out a chunk at a time (off: always sample by sample).
+        bool stagedAudio = true;
+    };
+
+    // The only place that allocates: sizes and clears the delay rings for the rate, and
+    // picks the lane width the processor's features allow.
     void prepare(float newSampleRate);
+    void prepare(float newSampleRate, const Options& newOptions);
 
     // Runs one block (the caller has set denormal flushing) and publishes the feed.
     void process(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
 
-    // --- the stages and their inputs (public so tests can look at them), in signal order ---
+    static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
+
+private:
+    friend struct EngineProbe; // what the tests look at (tests/support/EngineProbe.h)
+
+    void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
+    void readChunk(const BlockIO& io, int start, int n);
+    // The audio of one sample after its control.
+    StereoOut audioStep(const float in[2], const float driven[2], const SampleControl& s);
+    // The line's tap after this sample's write, its pending values saturated first if the
+    // tap may reach them.
+    float lineOutput(ChannelState& ch, const SampleControl& s, int c);
+    void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
+    vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
+    void endBlock(int numSamples, EditorFeed& feed);
+    void saturatePending() { BbdRing::saturatePending(channels[0].ring, channels[1].ring, laneWidth); }
+
+    // The stages and their inputs, in signal order.
     BlockValues blockValues = BlockValues::defaults();
     ParamSnapshot params = ParamSnapshot::from(BlockValues::defaults()); // the gliding values
     Glide glide;
@@ -107,33 +138,14 @@ public:
     OutputMix outputMix;
     float sampleRate = 48000.0f;
 
-    // How wide the vector maths may run on this processor.
+    // What the options chose: how wide the vector maths run (the options' width within what
+    // the processor allows), and whether chunks may run stage by stage.
     vec::LaneWidth laneWidth = vec::LaneWidth::four;
-    // Chunks run stage by stage wherever the delays allow, the ensemble's taps worked out
-    // a chunk at a time (off: always sample by sample, for tests that compare the two).
-    bool stagedAudioAllowed = true;
+    bool stagedAudio = true;
 
     CvPresence cvPresence;
 
     BlockSwitches block; // set at each block's start
-
-    // Channel c's modulation at the gliding parameters, "CV In" at cv.
-    ChannelModulation channelModulation(int c, float cv) { return controlPass.channelModulation(params, c, cv); }
-
-    static_assert(chunkSize <= InputStage::maxSamples, "the input stage takes a whole chunk");
-
-private:
-    void startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed);
-    void readChunk(const BlockIO& io, int start, int n);
-    // The audio of one sample after its control.
-    StereoOut audioStep(const float in[2], const float driven[2], const SampleControl& s);
-    // The line's tap after this sample's write, its pending values saturated first if the
-    // tap may reach them.
-    float lineOutput(ChannelState& ch, const SampleControl& s, int c);
-    void writeOutputs(const BlockIO& io, int start, int n, const StereoOut* outs, EditorFeed& feed);
-    vec::Lanes valveSample(vec::Lanes taps, const SampleControl& s);
-    void endBlock(int numSamples, EditorFeed& feed);
-    void saturatePending() { BbdRing::saturatePending(channels[0].ring, channels[1].ring, laneWidth); }
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
     Memo meterDecay; // the meters' fall over a block: hosts keep their block length

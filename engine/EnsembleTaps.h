@@ -3,6 +3,8 @@
 // around it by the depth times its swing, a share of its own LFO phase plus a share of
 // the fast oscillator ("CV In" swings all six by the LFO's share alone).
 
+#include "LaneDispatch.h"
+
 #include <cmath>
 
 namespace soldra::ensemble
@@ -18,14 +20,14 @@ constexpr float widestSwing = lfoSwing + fastSwing;
 // (Both forms are always inlined: the chunk taps use them on AVX vectors, which pass in
 // registers only in code built for AVX.)
 template <typename T>
-__attribute__((always_inline)) inline T fastShare(T fastSine)
+SOLDRA_INLINE inline T fastShare(T fastSine)
 {
     return fastSwing * fastSine;
 }
 
 // A tap's swing from its LFO shape and the fast oscillator's share.
 template <typename T>
-__attribute__((always_inline)) inline T swing(T shape, T fast)
+SOLDRA_INLINE inline T swing(T shape, T fast)
 {
     return lfoSwing * shape + fast;
 }

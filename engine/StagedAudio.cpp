@@ -39,7 +39,7 @@ struct LineStates
 // The line's input, the return and output paths and the mix, sample by sample, as
 // audioStep runs them. It works on a copy of the states: its stores to outs might
 // otherwise alias them and keep them in memory rather than in registers.
-[[gnu::always_inline]] inline void lineLoop(const LineLoopIO& io, int n, LineStates& carried)
+SOLDRA_INLINE inline void lineLoop(const LineLoopIO& io, int n, LineStates& carried)
 {
     LineStates st = carried;
     for (int i = 0; i < n; ++i)
@@ -55,26 +55,17 @@ struct LineStates
     carried = st;
 }
 
-void lineLoopBaseline(const LineLoopIO& io, int n, LineStates& states) { lineLoop(io, n, states); }
-
-#if defined(__x86_64__)
-// The same loop in AVX's three-operand instructions, which need no copies of their
-// operands, on the same 4-lane vectors: the same IEEE operations lane by lane, so the same
-// bits (AVX2 brings no fused multiply-add; FMA is a target of its own).
-__attribute__((target("avx2"))) void lineLoopAvx2(const LineLoopIO& io, int n, LineStates& states)
+// The loop on the same 4-lane vectors at every width, in the encoding that width's
+// instructions bring: with AVX2, three-operand instructions that need no copies of their
+// operands; with AVX-512, twice the registers (so the states stay in them) and selects by
+// mask. The same IEEE operations lane by lane, so the same bits: AVX2 brings no fused
+// multiply-add, and the engine is built without contraction, so with AVX-512 every
+// multiply and add still rounds on its own.
+template <typename>
+struct LineLoop
 {
-    lineLoop(io, n, states);
-}
-
-// The same again in AVX-512's encoding of the 4-lane instructions, which has twice the
-// registers (so the states stay in them) and selects by mask. AVX-512 brings fused
-// multiply-adds of its own: this file is built without contraction, so every multiply
-// and add still rounds on its own.
-__attribute__((target("avx512f,avx512vl"))) void lineLoopAvx512(const LineLoopIO& io, int n, LineStates& states)
-{
-    lineLoop(io, n, states);
-}
-#endif
+    static SOLDRA_INLINE void run(const LineLoopIO& io, int n, LineStates& states) { lineLoop(io, n, states); }
+};
 } // namespace
 
 // Channel c's ensemble taps of the chunk from its tap delays tap by tap (the padding up
@@ -147,14 +138,7 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     alignas(64) float raw[2][chunkSize + lanes]; // the padding past n zeroed below
     LineStates states { st.lineSampling, st.paths, st.outputMix };
     const LineLoopIO io { control, st.driven, st.dry, valveOut, st.block.cross, raw, outs };
-#if defined(__x86_64__)
-    if (st.laneWidth == vec::LaneWidth::sixteen && __builtin_cpu_supports("avx512vl"))
-        lineLoopAvx512(io, n, states);
-    else if (st.laneWidth != vec::LaneWidth::four)
-        lineLoopAvx2(io, n, states);
-    else
-#endif
-        lineLoopBaseline(io, n, states);
+    vec::dispatch<LineLoop>(st.laneWidth, io, n, states);
     st.lineSampling = states.sampling;
     st.paths = states.paths;
     st.outputMix = states.mix;

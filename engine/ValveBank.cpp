@@ -59,7 +59,7 @@ constexpr int groupSize = 8;
 static_assert(groupSize % 2 == 0, "a paired group's atan fills whole passes");
 
 template <typename Envelope, typename Shapers, typename Smoothing>
-[[gnu::always_inline]] inline void overlapChains(int n, Envelope&& envelope, Shapers&& shapers, Smoothing&& smoothing)
+SOLDRA_INLINE inline void overlapChains(int n, Envelope&& envelope, Shapers&& shapers, Smoothing&& smoothing)
 {
     if (n <= groupSize) // one group: nothing to overlap
     {

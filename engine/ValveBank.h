@@ -104,10 +104,9 @@ public:
         return sum;
     }
 
-    // Sets one valve's envelope (tests light the glow without audio).
-    void setEnvelope(int lane, float value) { envelope[lane] = value; }
-
 private:
+    friend struct EngineProbe; // lights the glow in tests, without audio
+
     // Both valves of each channel in the path, their states equal lane for lane.
     bool statesPaired() const;
     template <bool allInPath>

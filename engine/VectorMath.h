@@ -6,18 +6,18 @@
 // They may round differently from the scalar functions in the last bits (a few ulps), so
 // a value that two code paths must agree on bit for bit goes through the same form.
 // glibc's math.h declares them only under -ffast-math, which would remove the NaN guards,
-// so they are declared here. Other targets run the scalar functions lane by lane.
-// Every call works on a multiple of four floats; the `wide` forms run as wide as the
-// processor allows (widestLanes, which the engine asks at prepare time): libmvec's
-// sixteen-lane forms with AVX-512 on a multiple of sixteen, its eight-lane forms with AVX2
-// on a multiple of eight.
+// so they are declared here. Other targets, and the portable build, run the scalar
+// functions lane by lane.
+// Every call works on a multiple of four floats; the `wide` forms run at the lane width the
+// engine chose (CpuFeatures, asked at prepare time): libmvec's sixteen-lane forms with
+// AVX-512 on a multiple of sixteen, its eight-lane forms with AVX2 on a multiple of eight.
+
+#include "LaneDispatch.h"
 
 #include <cmath>
 #include <cstdint>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-
+#if SOLDRA_X86_TARGETS
 extern "C"
 {
     __m128 _ZGVbN4v_tanhf(__m128);
@@ -36,7 +36,7 @@ extern "C"
     __attribute__((target("avx512f"))) __m512 _ZGVeN16v_expf(__m512);
     __attribute__((target("avx512f"))) __m512 _ZGVeN16v_sinf(__m512);
 }
-#elif defined(__aarch64__) && defined(__GLIBC__) && __GLIBC_PREREQ(2, 40)
+#elif defined(__aarch64__) && ! defined(SOLDRA_PORTABLE) && defined(__GLIBC__) && __GLIBC_PREREQ(2, 40)
 #include <arm_neon.h>
 #define SOLDRA_NEON_LIBMVEC 1
 
@@ -63,34 +63,43 @@ inline float32x4_t sinNeon(float32x4_t x) { return oddAtZero(x, _ZGVnN4v_sinf(x)
 
 namespace soldra::vec
 {
-// Four floats (or ints) with element-wise arithmetic (GCC/Clang vector extension): each
-// lane computes exactly what the same scalar expression computes.
-using Lanes = float __attribute__((vector_size(16)));
-using LaneInts = int32_t __attribute__((vector_size(16)));
-
-inline Lanes magnitude(Lanes x) { return (Lanes) ((LaneInts) x & 0x7fffffff); }
+// Each of these works on the lanes of any width (Lanes, Eight, Sixteen).
+template <typename V>
+SOLDRA_INLINE inline V magnitude(V x)
+{
+    return (V) ((IntsOf<V>) x & 0x7fffffff);
+}
 
 // Lane by lane: a where the mask lane is all ones, b where it is zero.
-inline Lanes select(LaneInts mask, Lanes a, Lanes b)
+template <typename V>
+SOLDRA_INLINE inline V select(IntsOf<V> mask, V a, V b)
 {
-    return (Lanes) (((LaneInts) a & mask) | ((LaneInts) b & ~mask));
+    return (V) (((IntsOf<V>) a & mask) | ((IntsOf<V>) b & ~mask));
+}
+
+template <typename I>
+SOLDRA_INLINE inline I selectInts(I mask, I a, I b)
+{
+    return (a & mask) | (b & ~mask);
 }
 
 // x - floor(x) lane by lane, bit for bit as the scalar expression with std::floor: the
 // truncated value, one lower where that lies above x, the sign of x kept for -0, and x
 // itself from 2^23 up (it is whole there).
-inline Lanes frac(Lanes x)
+template <typename V>
+SOLDRA_INLINE inline V frac(V x)
 {
-    Lanes t = __builtin_convertvector(__builtin_convertvector(x, LaneInts), Lanes);
+    using I = IntsOf<V>;
+    V t = __builtin_convertvector(__builtin_convertvector(x, I), V);
     t = select(t > x, t - 1.0f, t);
-    t = (Lanes) ((LaneInts) t | ((LaneInts) x & (-0x7fffffff - 1)));
+    t = (V) ((I) t | ((I) x & (-0x7fffffff - 1)));
     return x - select(magnitude(x) < 8388608.0f, t, x);
 }
 
 // Every lane of the mask is all ones.
 inline bool allSet(LaneInts mask)
 {
-#if defined(__x86_64__)
+#if SOLDRA_X86_TARGETS
     return _mm_movemask_ps((__m128) mask) == 0xf;
 #else
     return (mask[0] & mask[1] & mask[2] & mask[3]) == -1;
@@ -100,7 +109,7 @@ inline bool allSet(LaneInts mask)
 // Lanes 0 and 1 of the mask are all ones (the two channels of a pair).
 inline bool pairSet(LaneInts mask)
 {
-#if defined(__x86_64__)
+#if SOLDRA_X86_TARGETS
     return (_mm_movemask_ps((__m128) mask) & 3) == 3;
 #else
     return (mask[0] & mask[1]) == -1;
@@ -111,7 +120,7 @@ inline bool pairSet(LaneInts mask)
 // one 8-byte load).
 inline Lanes pair(const float* p)
 {
-#if defined(__x86_64__)
+#if SOLDRA_X86_TARGETS
     return (Lanes) _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
 #else
     return Lanes { p[0], p[1], 0.0f, 0.0f };
@@ -119,7 +128,7 @@ inline Lanes pair(const float* p)
 }
 inline Lanes pair(float left, float right)
 {
-#if defined(__x86_64__)
+#if SOLDRA_X86_TARGETS
     return (Lanes) _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right));
 #else
     return Lanes { left, right, 0.0f, 0.0f };
@@ -132,109 +141,155 @@ inline Lanes pair(float left, float right)
 inline Lanes clamp(Lanes x, float low, float high)
 {
     const Lanes lows = { low, low, low, low }, highs = { high, high, high, high };
-#if defined(__x86_64__)
+#if SOLDRA_X86_TARGETS
     return (Lanes) _mm_max_ps((__m128) lows, _mm_min_ps((__m128) highs, (__m128) x));
 #else
     return select(x < lows, lows, select(highs < x, highs, x));
 #endif
 }
 
-inline LaneInts selectInts(LaneInts mask, LaneInts a, LaneInts b) { return (a & mask) | (b & ~mask); }
-
 // The maths run through a vector library (libmvec) rather than the scalar functions lane by
 // lane.
-#if defined(__x86_64__) || defined(SOLDRA_NEON_LIBMVEC)
+#if SOLDRA_X86_TARGETS || defined(SOLDRA_NEON_LIBMVEC)
 constexpr bool vectorLibrary = true;
 #else
 constexpr bool vectorLibrary = false;
 #endif
 
-#if defined(__x86_64__)
-#define SOLDRA_LANES(name, vector, scalar)                        \
-    inline void name(const float* in, float* out, int n)          \
-    {                                                             \
-        for (int i = 0; i < n; i += 4)                            \
-            _mm_storeu_ps(out + i, vector(_mm_loadu_ps(in + i))); \
-    }
-#elif defined(SOLDRA_NEON_LIBMVEC)
-#define SOLDRA_LANES(name, vector, scalar)                  \
-    inline void name(const float* in, float* out, int n)    \
-    {                                                       \
-        for (int i = 0; i < n; i += 4)                      \
-            vst1q_f32(out + i, vector(vld1q_f32(in + i)));  \
-    }
+// Each function on the values of one vector of each width (four, eight, sixteen): libmvec's
+// form of that width where the build has one, else the scalar function lane by lane. The
+// wider forms are built for their instruction sets and take their values by address, so
+// only code built for the same set inlines them.
+#if SOLDRA_X86_TARGETS
+#define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                                   \
+    struct name                                                                            \
+    {                                                                                      \
+        static SOLDRA_INLINE void fourLanes(const float* in, float* out)                   \
+        {                                                                                  \
+            _mm_storeu_ps(out, four(_mm_loadu_ps(in)));                                    \
+        }                                                                                  \
+        SOLDRA_TARGET_EIGHT static inline void eightLanes(const float* in, float* out)     \
+        {                                                                                  \
+            _mm256_storeu_ps(out, eight(_mm256_loadu_ps(in)));                             \
+        }                                                                                  \
+        SOLDRA_TARGET_SIXTEEN static inline void sixteenLanes(const float* in, float* out) \
+        {                                                                                  \
+            _mm512_storeu_ps(out, sixteen(_mm512_loadu_ps(in)));                           \
+        }                                                                                  \
+    };
 #else
-#define SOLDRA_LANES(name, vector, scalar)               \
-    inline void name(const float* in, float* out, int n) \
-    {                                                    \
-        for (int i = 0; i < n; ++i)                      \
-            out[i] = scalar(in[i]);                      \
-    }
-#endif
-
+template <int lanes, float (*scalar)(float)>
+SOLDRA_INLINE inline void laneByLane(const float* in, float* out)
+{
+    for (int k = 0; k < lanes; ++k)
+        out[k] = scalar(in[k]);
+}
 #if defined(SOLDRA_NEON_LIBMVEC)
-SOLDRA_LANES(tanh, tanhNeon, std::tanh)
-SOLDRA_LANES(atan, atanNeon, std::atan)
-SOLDRA_LANES(exp, _ZGVnN4v_expf, std::exp)
-SOLDRA_LANES(sin, sinNeon, std::sin)
+#define SOLDRA_FOUR_LANES(four, scalar) vst1q_f32(out, four(vld1q_f32(in)))
 #else
-SOLDRA_LANES(tanh, _ZGVbN4v_tanhf, std::tanh)
-SOLDRA_LANES(atan, _ZGVbN4v_atanf, std::atan)
-SOLDRA_LANES(exp, _ZGVbN4v_expf, std::exp)
-SOLDRA_LANES(sin, _ZGVbN4v_sinf, std::sin)
+#define SOLDRA_FOUR_LANES(four, scalar) laneByLane<4, scalar>(in, out)
 #endif
-#undef SOLDRA_LANES
-
-// How many lanes the wide forms may use on this processor.
-enum class LaneWidth
-{
-    four = 4,
-    eight = 8,
-    sixteen = 16
-};
-
-inline LaneWidth widestLanes()
-{
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx512f"))
-        return LaneWidth::sixteen;
-    if (__builtin_cpu_supports("avx2"))
-        return LaneWidth::eight;
+#define SOLDRA_MATHS(name, four, eight, sixteen, scalar)                                                         \
+    struct name                                                                                                  \
+    {                                                                                                            \
+        static SOLDRA_INLINE void fourLanes(const float* in, float* out) { SOLDRA_FOUR_LANES(four, scalar); }    \
+        static SOLDRA_INLINE void eightLanes(const float* in, float* out) { laneByLane<8, scalar>(in, out); }    \
+        static SOLDRA_INLINE void sixteenLanes(const float* in, float* out) { laneByLane<16, scalar>(in, out); } \
+    };
 #endif
-    return LaneWidth::four;
+
+inline float tanhScalar(float x) { return std::tanh(x); }
+inline float atanScalar(float x) { return std::atan(x); }
+inline float expScalar(float x) { return std::exp(x); }
+inline float sinScalar(float x) { return std::sin(x); }
+
+namespace maths
+{
+#if defined(SOLDRA_NEON_LIBMVEC)
+SOLDRA_MATHS(Tanh, tanhNeon, _, _, tanhScalar)
+SOLDRA_MATHS(Atan, atanNeon, _, _, atanScalar)
+SOLDRA_MATHS(Exp, _ZGVnN4v_expf, _, _, expScalar)
+SOLDRA_MATHS(Sin, sinNeon, _, _, sinScalar)
+#else
+SOLDRA_MATHS(Tanh, _ZGVbN4v_tanhf, _ZGVdN8v_tanhf, _ZGVeN16v_tanhf, tanhScalar)
+SOLDRA_MATHS(Atan, _ZGVbN4v_atanf, _ZGVdN8v_atanf, _ZGVeN16v_atanf, atanScalar)
+SOLDRA_MATHS(Exp, _ZGVbN4v_expf, _ZGVdN8v_expf, _ZGVeN16v_expf, expScalar)
+SOLDRA_MATHS(Sin, _ZGVbN4v_sinf, _ZGVdN8v_sinf, _ZGVeN16v_sinf, sinScalar)
+#endif
+} // namespace maths
+#undef SOLDRA_MATHS
+#undef SOLDRA_FOUR_LANES
+
+template <typename V>
+SOLDRA_INLINE inline V load(const float* p)
+{
+    V x;
+    __builtin_memcpy(&x, p, sizeof x);
+    return x;
 }
 
-#if defined(__x86_64__)
-#define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow)                                          \
-    __attribute__((target("avx2"))) inline void name##Avx2(const float* in, float* out, int n)      \
-    {                                                                                               \
-        for (int i = 0; i < n; i += 8)                                                              \
-            _mm256_storeu_ps(out + i, vector8(_mm256_loadu_ps(in + i)));                            \
-    }                                                                                               \
-    __attribute__((target("avx512f"))) inline void name##Avx512(const float* in, float* out, int n) \
-    {                                                                                               \
-        for (int i = 0; i < n; i += 16)                                                             \
-            _mm512_storeu_ps(out + i, vector16(_mm512_loadu_ps(in + i)));                           \
-    }                                                                                               \
-    inline void name(const float* in, float* out, int n, LaneWidth width)                           \
-    {                                                                                               \
-        if (width == LaneWidth::sixteen && n % 16 == 0)                                             \
-            name##Avx512(in, out, n);                                                               \
-        else if (width != LaneWidth::four && n % 8 == 0)                                            \
-            name##Avx2(in, out, n);                                                                 \
-        else                                                                                        \
-            narrow(in, out, n);                                                                     \
-    }
-#else
-#define SOLDRA_WIDE_LANES(name, vector8, vector16, narrow) \
-    inline void name(const float* in, float* out, int n, LaneWidth) { narrow(in, out, n); }
-#endif
+template <typename V>
+SOLDRA_INLINE inline void store(float* p, V x)
+{
+    __builtin_memcpy(p, &x, sizeof x);
+}
 
-SOLDRA_WIDE_LANES(tanhWide, _ZGVdN8v_tanhf, _ZGVeN16v_tanhf, tanh)
-SOLDRA_WIDE_LANES(atanWide, _ZGVdN8v_atanf, _ZGVeN16v_atanf, atan)
-SOLDRA_WIDE_LANES(expWide, _ZGVdN8v_expf, _ZGVeN16v_expf, exp)
-SOLDRA_WIDE_LANES(sinWide, _ZGVdN8v_sinf, _ZGVeN16v_sinf, sin)
-#undef SOLDRA_WIDE_LANES
+// n values (a multiple of four) through Function, as wide as V where n allows: sixteen
+// lanes on a multiple of sixteen, eight on a multiple of eight, else four.
+template <typename Function>
+struct Pass
+{
+    template <int lanes>
+    static SOLDRA_INLINE void each(const float* in, float* out, int n)
+    {
+        for (int i = 0; i < n; i += lanes)
+            if constexpr (lanes == 16)
+                Function::sixteenLanes(in + i, out + i);
+            else if constexpr (lanes == 8)
+                Function::eightLanes(in + i, out + i);
+            else
+                Function::fourLanes(in + i, out + i);
+    }
+
+    template <typename V>
+    struct Kernel
+    {
+        static SOLDRA_INLINE void run(const float* in, float* out, int n)
+        {
+            if constexpr (lanesIn<V> == 16)
+                if (n % 16 == 0)
+                    return each<16>(in, out, n);
+            if constexpr (lanesIn<V> >= 8)
+                if (n % 8 == 0)
+                    return each<8>(in, out, n);
+            each<4>(in, out, n);
+        }
+    };
+};
+
+// Four lanes at a time.
+inline void tanh(const float* in, float* out, int n) { Pass<maths::Tanh>::each<4>(in, out, n); }
+inline void atan(const float* in, float* out, int n) { Pass<maths::Atan>::each<4>(in, out, n); }
+inline void exp(const float* in, float* out, int n) { Pass<maths::Exp>::each<4>(in, out, n); }
+inline void sin(const float* in, float* out, int n) { Pass<maths::Sin>::each<4>(in, out, n); }
+
+// At the given lane width.
+inline void tanhWide(const float* in, float* out, int n, LaneWidth width)
+{
+    dispatch<Pass<maths::Tanh>::Kernel>(width, in, out, n);
+}
+inline void atanWide(const float* in, float* out, int n, LaneWidth width)
+{
+    dispatch<Pass<maths::Atan>::Kernel>(width, in, out, n);
+}
+inline void expWide(const float* in, float* out, int n, LaneWidth width)
+{
+    dispatch<Pass<maths::Exp>::Kernel>(width, in, out, n);
+}
+inline void sinWide(const float* in, float* out, int n, LaneWidth width)
+{
+    dispatch<Pass<maths::Sin>::Kernel>(width, in, out, n);
+}
 
 // n rounded up to whole passes of the widest form: a wide call on that many values puts
 // every value through the one form of its lane width, however many of them are needed.

@@ -48,10 +48,15 @@ void runEngine(benchmark::State& state, soldra::BlockValues values, Setup setup 
     auto feed = std::make_unique<soldra::EditorFeed>();
     feed->audioScope.reset(9);
     feed->modScope.reset(375);
-    engine->prepare(rate);
     if constexpr (std::is_same_v<EngineType, soldra::Engine>)
+    {
+        soldra::Engine::Options options;
         if (setup.lanes != 0)
-            engine->laneWidth = std::min(engine->laneWidth, (soldra::vec::LaneWidth) setup.lanes);
+            options.laneWidth = (soldra::vec::LaneWidth) setup.lanes;
+        engine->prepare(rate, options);
+    }
+    else
+        engine->prepare(rate);
 
     // A second of programme material, cycled block by block.
     // Both channels are laid out twice over so a block never wraps (no division per sample).

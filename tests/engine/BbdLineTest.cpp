@@ -1,6 +1,7 @@
 // The BBD line: delay times, synced clamps, clock noise, the ring read and the
 // ensemble's taps.
 
+#include "engine/CpuFeatures.h"
 #include "Rig.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@ TEST(BbdLine, LongestShortDelayIs960SamplesFromAFreshStart)
     v.delayTime = 1.0f;
     Rig rig;
     rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {});
-    EXPECT_NEAR(rig.engine->controlPass.delayMs(), 20.0f, 1e-4f);
-    EXPECT_NEAR(rig.engine->channels[0].line.delay(), 960.0f, 2e-3f);
-    EXPECT_NEAR(rig.engine->channels[1].line.delay(), 960.0f, 2e-3f);
+    EXPECT_NEAR(rig.probe().controlPass().delayMs(), 20.0f, 1e-4f);
+    EXPECT_NEAR(rig.probe().channels()[0].line.delay(), 960.0f, 2e-3f);
+    EXPECT_NEAR(rig.probe().channels()[1].line.delay(), 960.0f, 2e-3f);
 }
 
 // After a jump both the parameter glide (10 ms) and the delay glide (2 ms) have to
@@ -31,7 +32,7 @@ TEST(BbdLine, DelayGlidesToItsNewValueOverTensOfMilliseconds)
     v.delayTime = 1.0f;
     std::vector<float> delay;
     rig.stepSamples(v, 7200, 0.0f, 0.0f,
-                    [&](int, float, float) { delay.push_back(rig.engine->channels[0].line.delay()); });
+                    [&](int, float, float) { delay.push_back(rig.probe().channels()[0].line.delay()); });
     EXPECT_LT(delay[479], 700.0f);  // 10 ms in: about two thirds of the way
     EXPECT_GT(delay[2399], 940.0f); // 50 ms in: within a few samples
     EXPECT_LT(delay[2399], 959.0f);
@@ -67,9 +68,9 @@ TEST(BbdLine, SyncedDelayTimesAreClampedPerVoicing)
         Rig rig;
         rig.stepSamples(
             v, 1, 0.0f, 0.0f, [](int, float, float) {}, c.bpm);
-        EXPECT_NEAR(rig.engine->controlPass.delayMs(), c.ms, 1e-3f)
+        EXPECT_NEAR(rig.probe().controlPass().delayMs(), c.ms, 1e-3f)
             << "syncTime " << c.syncTime << " mode " << c.effectMode;
-        EXPECT_EQ(rig.feed->delayMs.load(), rig.engine->controlPass.delayMs());
+        EXPECT_EQ(rig.feed->delayMs.load(), rig.probe().controlPass().delayMs());
     }
 }
 
@@ -92,8 +93,8 @@ TEST(BbdLine, RangeSwitchWithAHeldDelayReclocksTheLine)
         switched.run(after, l2, r2, 512);
         fresh.run(after, l3, r3, 512);
 
-        const SampleControl& a = switched.engine->controlPass.samples()[63];
-        const SampleControl& b = fresh.engine->controlPass.samples()[63];
+        const SampleControl& a = switched.probe().controlPass().samples()[63];
+        const SampleControl& b = fresh.probe().controlPass().samples()[63];
         ASSERT_EQ(a.delay[0], 3000.0f) << "range " << from;
         EXPECT_EQ(a.delay[0], b.delay[0]);
         EXPECT_EQ(a.clockStep[0], b.clockStep[0]) << "range " << from;
@@ -122,8 +123,8 @@ TEST(BbdLine, ClockNoiseBounds)
         a.render(clean, in, in);
         b.render(noisy, in, in);
         float largest = 0.0f;
-        const std::vector<float>& ringA = a.engine->channels[0].ring.values();
-        const std::vector<float>& ringB = b.engine->channels[0].ring.values();
+        const std::vector<float>& ringA = a.probe().channels()[0].ring.values();
+        const std::vector<float>& ringB = b.probe().channels()[0].ring.values();
         for (size_t i = 0; i < ringA.size(); ++i)
             largest = std::max(largest, std::fabs(ringA[i] - ringB[i]));
         EXPECT_LE(largest, c.bound * 1.001f + 1e-7f) << c.amplitude;
@@ -139,7 +140,7 @@ TEST(BbdLine, TapReadsFollowTheWriteOfTheSameSample)
     std::vector<float> values(64);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = (float) i;
-    const BbdRing ring(values, 50); // slot 49 has just been written
+    const BbdRing ring = EngineProbe::ringHolding(values, 50); // slot 49 has just been written
     struct Case
     {
         float delay, value;
@@ -153,7 +154,7 @@ TEST(BbdLine, TapReadsFollowTheWriteOfTheSameSample)
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(ring.readTap(c.delay), c.value) << c.delay;
-    EXPECT_FLOAT_EQ(BbdRing(values, 3).readTap(10.0f), 57.0f); // wraps around the ring
+    EXPECT_FLOAT_EQ(EngineProbe::ringHolding(values, 3).readTap(10.0f), 57.0f); // wraps around the ring
 }
 
 // The ensemble reads its taps four at a time; each lane must be the single read, bit for bit.
@@ -165,7 +166,7 @@ TEST(BbdLine, FourTapReadsMatchSingleReads)
     const float delays[] = { 10.0f, 1.0f, 0.2f, 10.5f, 500.0f, 61.99f, 62.0f, 3.3333f, 49.75f, 50.0f, 50.001f, 7.1f };
     for (const int writeIndex : { 0, 3, 50, 63 })
     {
-        const BbdRing ring(values, writeIndex);
+        const BbdRing ring = EngineProbe::ringHolding(values, writeIndex);
         for (size_t k = 0; k < std::size(delays); k += 4)
         {
             const vec::Lanes four = { delays[k], delays[k + 1], delays[k + 2], delays[k + 3] };
@@ -176,26 +177,32 @@ TEST(BbdLine, FourTapReadsMatchSingleReads)
     }
 }
 
-// The six ensemble taps averaged: with the eight-lane gathers where the processor has
-// AVX2, bit for bit the four-lane reads, around the wrap and at both clamps.
+// The six ensemble taps averaged: at every wider lane width this build runs here (the
+// gathers with AVX2 and AVX-512), bit for bit the four-lane reads, around the wrap and at
+// both clamps.
 TEST(BbdLine, EnsembleTapsAlikeAtEveryLaneWidth)
 {
-    if (vec::widestLanes() == vec::LaneWidth::four)
+    if (! CpuFeatures::detect().runs(vec::LaneWidth::eight))
         GTEST_SKIP() << "no AVX2 here: only the four-lane reads exist";
     std::vector<float> values(64);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = std::sin(0.37f * (float) i);
-    const BbdRing ring(values, 0);
+    const BbdRing ring = EngineProbe::ringHolding(values, 0);
     const vec::Lanes delaySets[][2] = {
         { { 10.0f, 1.0f, 0.2f, 10.5f }, { 500.0f, 61.99f, 10.0f, 10.0f } },
         { { 62.0f, 3.3333f, 49.75f, 50.0f }, { 50.001f, 7.1f, 62.0f, 62.0f } },
         { { -3.0f, 0.999f, 61.5f, 2.0f }, { 31.25f, 17.0f, 1.0f, 1.0f } },
     };
-    for (const int writeIndex : { 0, 3, 50, 63 })
-        for (const auto& delays : delaySets)
-            EXPECT_EQ(ring.ensembleTap(writeIndex, delays, vec::LaneWidth::eight),
-                      ring.ensembleTap(writeIndex, delays, vec::LaneWidth::four))
-                << "write " << writeIndex << " first delay " << delays[0][0];
+    for (const vec::LaneWidth width : { vec::LaneWidth::eight, vec::LaneWidth::sixteen })
+    {
+        if (! CpuFeatures::detect().runs(width))
+            continue;
+        for (const int writeIndex : { 0, 3, 50, 63 })
+            for (const auto& delays : delaySets)
+                EXPECT_EQ(ring.ensembleTap(writeIndex, delays, width),
+                          ring.ensembleTap(writeIndex, delays, vec::LaneWidth::four))
+                    << (int) width << " lanes, write " << writeIndex << " first delay " << delays[0][0];
+    }
 }
 
 TEST(BbdLine, RingHoldsSaturatedValues)
@@ -207,7 +214,7 @@ TEST(BbdLine, RingHoldsSaturatedValues)
     Rig rig;
     Buffer l = sine(9600, 200.0f, 48000.0f, 8.0f), r = l;
     rig.run(v, l, r);
-    for (const auto& ch : rig.engine->channels)
+    for (const auto& ch : rig.probe().channels())
         EXPECT_LT(peak(ch.ring.values()), 1.0f);
 }
 
@@ -222,8 +229,8 @@ TEST(BbdLine, EnsembleTapsAreEvenlySpacedWithoutSwing)
     auto [l, r] = rig.render(v, impulse(400, 0.6f), Buffer(400, 0.0f));
     // A delay of D samples returns the sample written D - 1 samples before (the read
     // follows the write), so the pulses sit one sample earlier than the tap delays.
-    const float base = rig.engine->channels[0].line.delay() - 1.0f; // 7.2 - 1 samples
-    const float spacing = 0.65f * 48.0f;                            // 31.2 samples
+    const float base = rig.probe().channels()[0].line.delay() - 1.0f; // 7.2 - 1 samples
+    const float spacing = 0.65f * 48.0f;                              // 31.2 samples
     for (int k = 0; k < 6; ++k)
     {
         const float at = base + spacing * (float) k;

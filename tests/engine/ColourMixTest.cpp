@@ -13,8 +13,9 @@ TEST(Colour, FullyOpenIsTransparent)
     for (const auto& [colour, offset] :
          { std::pair { 1.0f, 0.0f }, std::pair { 0.9f, 0.0996f }, std::pair { 0.5f, 0.8f } })
     {
-        e.params.colour = colour;
-        EXPECT_EQ(e.controlPass.colourCoefficient(e.params, offset, 0), 1.0f) << colour << " + " << offset;
+        const EngineProbe probe { e };
+        probe.params().colour = colour;
+        EXPECT_EQ(probe.controlPass().colourCoefficient(probe.params(), offset, 0), 1.0f) << colour << " + " << offset;
     }
 }
 

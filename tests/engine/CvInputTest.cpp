@@ -19,7 +19,7 @@ CvRun runBlock(Rig& rig, const BlockValues& v, const Buffer* cv, int n)
 {
     Buffer l((size_t) n, 0.0f), r((size_t) n, 0.0f);
     rig.run(v, l, r, n, cv);
-    return { rig.feed->cvConnected.load(), rig.engine->controlPass.modulation.value() };
+    return { rig.feed->cvConnected.load(), rig.probe().controlPass().modulation.value() };
 }
 
 BlockValues lfoOn()
@@ -110,9 +110,9 @@ TEST(CvInput, EnsembleTapsAllFollowTheCv)
     v.effectMode = 2;
     const Buffer cv(64, 0.25f);
     runBlock(rig, v, &cv, 64);
-    const ChannelModulation m = rig.engine->channelModulation(0, 0.25f);
+    const ChannelModulation m = rig.probe().channelModulation(0, 0.25f);
     for (int k = 0; k < 6; ++k)
-        EXPECT_FLOAT_EQ(rig.engine->controlPass.tapModulation(k, m), 1.7f * 0.25f) << k;
+        EXPECT_FLOAT_EQ(rig.probe().controlPass().tapModulation(k, m), 1.7f * 0.25f) << k;
 }
 
 // Hosts keep idle inputs out of denormals with tiny constants or alternating offsets; a

@@ -88,12 +88,14 @@ struct Case
     bool cv = false;
     float bpm = 120.0f;
     float seconds = 10.0f;
-    int lanes = 0; // the vector maths at most this wide (4 or 8); 0: as wide as the processor allows
+    int lanes = 0; // the vector maths at most this wide (4, 8 or 16); 0: as wide as the processor allows
     float sampleRate = rate;
     bool staged = true; // chunks may run stage by stage
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string laneName(int lanes) { return lanes == 4 ? "FourLanes" : lanes == 8 ? "EightLanes" : "SixteenLanes"; }
 
 template <typename EngineType, typename IoType>
 std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffer& cv)
@@ -102,13 +104,16 @@ std::pair<Buffer, Buffer> render(const Case& c, const Programme& in, const Buffe
     auto feed = std::make_unique<EditorFeed>();
     feed->audioScope.reset(9);
     feed->modScope.reset(375);
-    engine->prepare(c.sampleRate);
     if constexpr (std::is_same_v<EngineType, Engine>)
     {
+        Engine::Options options;
         if (c.lanes != 0)
-            engine->laneWidth = std::min(engine->laneWidth, (vec::LaneWidth) c.lanes);
-        engine->stagedAudioAllowed = c.staged;
+            options.laneWidth = (vec::LaneWidth) c.lanes;
+        options.stagedAudio = c.staged;
+        engine->prepare(c.sampleRate, options);
     }
+    else
+        engine->prepare(c.sampleRate);
 
     const int n = std::min((int) in.left.size(), (int) (c.seconds * rate));
     Buffer left(in.left.begin(), in.left.begin() + n), right(in.right.begin(), in.right.begin() + n);
@@ -333,12 +338,14 @@ std::vector<Case> routes()
         cases.push_back(make(std::string("FullFeedbackCross") + voicings[mode], v));
     }
 
-    for (int lanes : { 4, 8 })
+    // Each width where this build runs it (narrower where the processor lacks it; the
+    // portable build runs them all).
+    for (int lanes : { 4, 8, 16 })
         for (int mode = 0; mode < 3; ++mode)
         {
             BlockValues v = hot();
             v.effectMode = (float) mode;
-            Case c = make((lanes == 4 ? std::string("FourLanes") : std::string("EightLanes")) + voicings[mode], v);
+            Case c = make(laneName(lanes) + voicings[mode], v);
             c.lanes = lanes;
             cases.push_back(std::move(c));
         }
@@ -421,11 +428,11 @@ std::vector<Case> stagedCases()
         cases.push_back(c);
     }
     // The ensemble's taps through the narrower vector forms too.
-    for (int lanes : { 4, 8 })
+    for (int lanes : { 4, 8, 16 })
     {
         BlockValues v = hot();
         v.effectMode = 2.0f;
-        Case c = make((lanes == 4 ? std::string("FourLanes") : std::string("EightLanes")) + "Ensemble", v, 100);
+        Case c = make(laneName(lanes) + "Ensemble", v, 100);
         c.seconds = 4.0f;
         c.lanes = lanes;
         cases.push_back(c);

@@ -151,7 +151,7 @@ TEST(Meters, GlowCountsOnlyTheValvesInThePath)
         {
             Rig rig;
             for (int c = 0; c < 2; ++c)
-                rig.engine->valves.setEnvelope((lightOutput ? ValveBank::outputLane : ValveBank::returnLane) + c, 0.2f);
+                rig.probe().setValveEnvelope((lightOutput ? ValveBank::outputLane : ValveBank::returnLane) + c, 0.2f);
             BlockValues v = BlockValues::defaults();
             v.tubePath = c.tubePath;
             Buffer empty;

@@ -21,7 +21,7 @@ TEST(Frame, NonFiniteInputBecomesSilenceAndDoesNotPoisonLaterSamples)
         ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
     EXPECT_GT(peak(left, 2000), 0.01f); // still processing after the bad samples
     EXPECT_TRUE(std::isfinite(rig.feed->meters[0].load()));
-    EXPECT_TRUE(std::isfinite(rig.engine->paths.returned(0)));
+    EXPECT_TRUE(std::isfinite(rig.probe().paths().returned(0)));
 }
 
 TEST(Frame, MonoInputFeedsBothChannelsAndMonoOutputIsTheAverage)
@@ -66,36 +66,36 @@ TEST(Frame, FirstBlockStartsAtItsValuesThenGlidesOverTenMilliseconds)
     BlockValues v = BlockValues::defaults();
     v.output = 0.3f;
     rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {});
-    EXPECT_FLOAT_EQ(rig.engine->params.output, 0.3f); // no glide from the default 0.78
+    EXPECT_FLOAT_EQ(rig.probe().params().output, 0.3f); // no glide from the default 0.78
 
     v.output = 1.0f;
     float after480 = 0.0f;
     rig.stepSamples(v, 480, 0.0f, 0.0f, [&](int i, float, float) {
         if (i == 479)
-            after480 = rig.engine->params.output;
+            after480 = rig.probe().params().output;
     });
     // One 10 ms time constant: 63 % of the way.
     EXPECT_NEAR((after480 - 0.3f) / 0.7f, 1.0f - std::exp(-1.0f), 0.01f);
-    EXPECT_EQ(rig.engine->params.delayTime, v.delayTime); // unchanged values stay put
+    EXPECT_EQ(rig.probe().params().delayTime, v.delayTime); // unchanged values stay put
 }
 
 TEST(Frame, PrepareAtANewRateResizesTheRingsAndSilencesTheTail)
 {
     Rig rig(44100.0f);
-    EXPECT_EQ(rig.engine->channels[0].ring.values().size(), 13238u);
+    EXPECT_EQ(rig.probe().channels()[0].ring.values().size(), 13238u);
     BlockValues v = neutral();
     Buffer l = sine(2000, 200.0f, 44100.0f, 0.5f), r = l;
     rig.run(v, l, r);
 
     rig.prepare(48000.0f);
-    for (const auto& ch : rig.engine->channels)
+    for (const auto& ch : rig.probe().channels())
     {
         EXPECT_EQ(ch.ring.values().size(), 14408u);
         EXPECT_EQ(peak(ch.ring.values()), 0.0f);
         EXPECT_EQ(ch.line.delay(), 0.0f);
     }
-    EXPECT_FALSE(rig.engine->glide.ready());
-    EXPECT_EQ(rig.engine->controlPass.random.position(), RandomSequence().position());
+    EXPECT_FALSE(rig.probe().glide().ready());
+    EXPECT_EQ(rig.probe().controlPass().random.position(), RandomSequence().position());
 
     Buffer sl(1000, 0.0f), sr(1000, 0.0f);
     rig.run(v, sl, sr);

@@ -1,5 +1,6 @@
 // Input drive and the feedback network.
 
+#include "engine/CpuFeatures.h"
 #include "Rig.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,10 @@ Engine engineWith(const BlockValues& v)
 {
     Engine e;
     e.prepare(48000.0f);
-    e.blockValues = v;
-    e.params = ParamSnapshot::from(v);
-    e.block = BlockSwitches::from(v, 48000.0f, 120.0f, false);
+    const EngineProbe probe { e };
+    probe.blockValues() = v;
+    probe.params() = ParamSnapshot::from(v);
+    probe.block() = BlockSwitches::from(v, 48000.0f, 120.0f, false);
     return e;
 }
 
@@ -105,7 +107,7 @@ TEST(InputStage, ChunkLengthChangesNoBit)
     for (const int lanes : { 4, 8, 16 })
     {
         const auto width = (vec::LaneWidth) lanes;
-        if (width > vec::widestLanes())
+        if (! CpuFeatures::detect().runs(width))
             continue;
         const Buffer whole = render(width, InputStage::maxSamples);
         for (const int chunk : { 1, 2, 7, 8, 9, 13, 63 })
@@ -142,9 +144,11 @@ TEST(Feedback, GainWithAndWithoutValveCompensation)
         v.tubePath = c.tubePath;
         v.resonance = c.resonance;
         v.negative = c.negative;
-        const Engine e = engineWith(v);
+        Engine e = engineWith(v);
+        const EngineProbe probe { e };
         const ValveDrive drive = ValveDrive::from(v.overdrive, 0.0f, v.bias);
-        EXPECT_NEAR(ControlPass::feedbackAmount(e.params, e.blockValues, e.block, 0.0f, drive), c.gain, c.tolerance)
+        EXPECT_NEAR(ControlPass::feedbackAmount(probe.params(), probe.blockValues(), probe.block(), 0.0f, drive),
+                    c.gain, c.tolerance)
             << "mode " << c.effectMode << " feedback " << c.feedback << " tubePath " << c.tubePath;
     }
 }
@@ -205,7 +209,7 @@ TEST(Feedback, MaximumLoopGainStaysBounded)
     EXPECT_LT(peak(l), 1.0f);
     EXPECT_GT(peak(l, 40000), 0.05f); // a sustained oscillation, not a decay
     for (int c = 0; c < 2; ++c)
-        EXPECT_LE(std::fabs(rig.engine->paths.returned(c)), 1.0f);
+        EXPECT_LE(std::fabs(rig.probe().paths().returned(c)), 1.0f);
 }
 
 } // namespace soldra::test

@@ -52,12 +52,12 @@ TEST(LineBehaviour, DelayGlideHasATwoMillisecondTimeConstant)
     v.syncTime = 1.0f; // 500 / 64 ms at 120 bpm: 375 samples
     Rig rig;
     rig.stepSamples(v, 480, 0.0f, 0.0f, [](int, float, float) {});
-    ASSERT_NEAR(rig.engine->channels[0].line.delay(), 375.0f, 1e-3f);
+    ASSERT_NEAR(rig.probe().channels()[0].line.delay(), 375.0f, 1e-3f);
 
     v.syncTime = 2.0f; // 750 samples
     std::vector<float> left;
     rig.stepSamples(v, 480, 0.0f, 0.0f, [&](int, float, float) {
-        left.push_back((750.0f - rig.engine->channels[0].line.delay()) / 375.0f);
+        left.push_back((750.0f - rig.probe().channels()[0].line.delay()) / 375.0f);
     });
     EXPECT_GT(left[95], 0.355f); // 96 samples = 2 ms: e^-1 of the way left
     EXPECT_LT(left[95], 0.378f);
@@ -89,7 +89,7 @@ TEST(LineBehaviour, StageCountSetsTheClock)
         Rig rig(c.rate);
         Buffer l(512, 0.1f), r(512, 0.1f);
         rig.run(v, l, r, 512);
-        const SampleControl& s = rig.engine->controlPass.samples()[63];
+        const SampleControl& s = rig.probe().controlPass().samples()[63];
         const float clockOverRate = c.stages / c.delaySamples;
         const float step = std::min(clockOverRate, 1.0f);
         ASSERT_NEAR(s.delay[0], c.delaySamples, c.delaySamples * 1e-6f) << "rate " << c.rate << " range " << c.range;
@@ -114,7 +114,7 @@ TEST(LineBehaviour, DriftMovesTheDelayByItsDepth)
     rig.stepSamples(v, 48000, 0.0f, 0.0f, [&](int i, float, float) {
         if (i < 4800)
             return; // let the parameter glides settle
-        const SampleControl& s = rig.engine->controlPass.samples()[0];
+        const SampleControl& s = rig.probe().controlPass().samples()[0];
         lowMod = std::min(lowMod, s.modValue);
         highMod = std::max(highMod, s.modValue);
         lowDelay = std::min(lowDelay, s.delay[0]);
@@ -145,14 +145,15 @@ TEST(LineBehaviour, EachEnsembleTapSwingsWithItsOwnPhase)
     for (int k = 0; k < 6; ++k)
         *offsetValues[k] = offsets[k];
 
-    Rig rig;
-    rig.engine->stagedAudioAllowed = false; // the taps' delays then sit in each sample's control
+    Engine::Options bySample;
+    bySample.stagedAudio = false; // the taps' delays then sit in each sample's control
+    Rig rig(48000.0f, bySample);
     const int cycle = 24000;
     rig.stepSamples(v, 4800, 0.0f, 0.0f, [](int, float, float) {});
     const int settled = 4800 % cycle;
     std::vector<float> taps[6];
     rig.stepSamples(v, cycle, 0.0f, 0.0f, [&](int, float, float) {
-        const SampleControl& s = rig.engine->controlPass.samples()[0];
+        const SampleControl& s = rig.probe().controlPass().samples()[0];
         for (int k = 0; k < 6; ++k)
             taps[k].push_back(s.tapDelays[0][k / 4][k % 4] - s.delay[0]);
     });
@@ -179,7 +180,7 @@ TEST(LineBehaviour, StagedScheduleRuleAtItsEdge)
         for (int i = 0; i < writes; ++i)
             values[(size_t) (firstWrite + i)] = poison;
         // The chunk's last sample reads after its own write, the last of the chunk.
-        const BbdRing ring(values, firstWrite + writes);
+        const BbdRing ring = EngineProbe::ringHolding(values, firstWrite + writes);
         const float edge = tapReach(writes);
         EXPECT_FALSE(tapClearsNewest(edge, writes)) << writes;
         EXPECT_TRUE(tapClearsNewest(std::nextafter(edge, 1e9f), writes)) << writes;

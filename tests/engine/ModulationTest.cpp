@@ -23,12 +23,12 @@ float measuredLfoRate(const BlockValues& v, float bpm)
     rig.stepSamples(
         v, 48000, 0.0f, 0.0f,
         [&](int, float, float) {
-            if (rig.engine->controlPass.modulation.phase() < last)
+            if (rig.probe().controlPass().modulation.phase() < last)
                 ++wraps;
-            last = rig.engine->controlPass.modulation.phase();
+            last = rig.probe().controlPass().modulation.phase();
         },
         bpm);
-    return (float) wraps + rig.engine->controlPass.modulation.phase();
+    return (float) wraps + rig.probe().controlPass().modulation.phase();
 }
 } // namespace
 
@@ -84,8 +84,9 @@ TEST(Modulation, RandomSequenceAfterPrepare)
 {
     Engine e;
     e.prepare(48000.0f);
-    EXPECT_NEAR(e.controlPass.random.next(), -0.4496f, 1e-3f);
-    EXPECT_NEAR(e.controlPass.random.next(), -0.12f, 5e-3f);
+    RandomSequence& random = EngineProbe { e }.controlPass().random;
+    EXPECT_NEAR(random.next(), -0.4496f, 1e-3f);
+    EXPECT_NEAR(random.next(), -0.12f, 5e-3f);
 }
 
 // Both channels' clock noise draws from the generator every sample, so the value the
@@ -100,10 +101,10 @@ TEST(Modulation, SampleAndHoldHoldsTheDrawTakenAtTheFirstWrap)
     int firstWrap = -1;
     float held = 0.0f;
     rig.stepSamples(v, 4000, 0.0f, 0.0f, [&](int i, float, float) {
-        if (firstWrap < 0 && rig.engine->controlPass.modulation.value() != 0.0f)
+        if (firstWrap < 0 && rig.probe().controlPass().modulation.value() != 0.0f)
         {
             firstWrap = i;
-            held = rig.engine->controlPass.modulation.value();
+            held = rig.probe().controlPass().modulation.value();
         }
     });
     ASSERT_GT(firstWrap, 0);
@@ -114,7 +115,7 @@ TEST(Modulation, SampleAndHoldHoldsTheDrawTakenAtTheFirstWrap)
         generator.next();
     EXPECT_EQ(held, generator.next());
     EXPECT_NE(held, first);
-    EXPECT_EQ(rig.engine->controlPass.modulation.value(), held); // held for the rest of the cycle
+    EXPECT_EQ(rig.probe().controlPass().modulation.value(), held); // held for the rest of the cycle
 }
 
 TEST(Modulation, RandomRampsFromZeroAfterPrepare)
@@ -126,10 +127,10 @@ TEST(Modulation, RandomRampsFromZeroAfterPrepare)
     Rig rig;
     std::vector<float> values;
     rig.stepSamples(v, 6000, 0.0f, 0.0f,
-                    [&](int, float, float) { values.push_back(rig.engine->controlPass.modulation.value()); });
+                    [&](int, float, float) { values.push_back(rig.probe().controlPass().modulation.value()); });
     EXPECT_EQ(values[2999], 0.0f);          // both random values still 0
     EXPECT_NEAR(values[3000], 0.0f, 1e-3f); // the ramp starts from the previous value, 0
-    EXPECT_NEAR(values[5999], rig.engine->controlPass.modulation.randomNow(), 1e-3f);
+    EXPECT_NEAR(values[5999], rig.probe().controlPass().modulation.randomNow(), 1e-3f);
 }
 
 TEST(Modulation, StereoHalfCycleGivesAntiphaseSquares)
@@ -142,8 +143,8 @@ TEST(Modulation, StereoHalfCycleGivesAntiphaseSquares)
     Rig rig;
     int checked = 0;
     rig.stepSamples(v, 12000, 0.0f, 0.0f, [&](int, float, float) {
-        const float left = rig.engine->controlPass.modulation.value();
-        const float right = rig.engine->channelModulation(1, 0.0f).v;
+        const float left = rig.probe().controlPass().modulation.value();
+        const float right = rig.probe().channelModulation(1, 0.0f).v;
         ASSERT_EQ(right, -left);
         ++checked;
     });
@@ -158,10 +159,10 @@ TEST(Modulation, SampleAndHoldSourceGivesBothChannelsTheSameValue)
     v.sync = 7;
     Rig rig;
     rig.stepSamples(v, 8000, 0.0f, 0.0f, [&](int, float, float) {
-        ASSERT_EQ(rig.engine->controlPass.modulation.value(), rig.engine->controlPass.modulation.randomNow());
-        ASSERT_EQ(rig.engine->channelModulation(1, 0.0f).v, rig.engine->controlPass.modulation.randomNow());
+        ASSERT_EQ(rig.probe().controlPass().modulation.value(), rig.probe().controlPass().modulation.randomNow());
+        ASSERT_EQ(rig.probe().channelModulation(1, 0.0f).v, rig.probe().controlPass().modulation.randomNow());
     });
-    EXPECT_NE(rig.engine->controlPass.modulation.randomNow(), 0.0f);
+    EXPECT_NE(rig.probe().controlPass().modulation.randomNow(), 0.0f);
 }
 
 TEST(Modulation, RoutingSendsTheScaledValueToOneTarget)
@@ -177,7 +178,7 @@ TEST(Modulation, RoutingSendsTheScaledValueToOneTarget)
         v.effectMode = target == 4 ? 1.0f : 0.0f; // Time in flanger mode: maxMs 10
         rig.prepare(48000.0f);
         rig.stepSamples(v, 1, 0.0f, 0.0f, [](int, float, float) {});
-        const ChannelModulation m = rig.engine->channelModulation(0, 0.0f);
+        const ChannelModulation m = rig.probe().channelModulation(0, 0.0f);
         const float offsets[6] = { 0.0f, m.feedbackOffset, m.colourOffset, m.driveOffset, m.timeOffsetMs, m.mix };
         for (int k = 1; k <= 5; ++k)
         {

@@ -3,6 +3,7 @@
 // does and renders buffers in place, in blocks, the way a host hands them over.
 
 #include "engine/Engine.h"
+#include "support/EngineProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,14 +63,16 @@ struct Rig
     std::unique_ptr<EditorFeed> feed = std::make_unique<EditorFeed>();
     float rate = 48000.0f;
 
-    explicit Rig(float sampleRate = 48000.0f) { prepare(sampleRate); }
+    explicit Rig(float sampleRate = 48000.0f, const Engine::Options& options = {}) { prepare(sampleRate, options); }
 
-    void prepare(float sampleRate)
+    EngineProbe probe() const { return { *engine }; }
+
+    void prepare(float sampleRate, const Engine::Options& options = {})
     {
         rate = sampleRate;
         feed->audioScope.reset(std::max(1, (int) std::round(sampleRate * 0.048 / 256.0)));
         feed->modScope.reset(std::max(1, (int) std::round(2.0 * sampleRate / 256.0)));
-        engine->prepare(sampleRate);
+        engine->prepare(sampleRate, options);
     }
 
     // Stereo in, stereo out, in place. cv (when given) is the "CV In" channel.

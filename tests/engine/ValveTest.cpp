@@ -95,12 +95,12 @@ TEST(Valve, OutputOnlyLeavesTheReturnUnsaturated)
         Rig rig;
         Buffer l = sine(2000, 300.0f, 48000.0f, 0.5f), r = l;
         rig.run(v, l, r, 1000);
-        const ChannelState& ch = rig.engine->channels[0];
+        const ChannelState& ch = rig.probe().channels()[0];
         const float tap = ch.ring.readTap(ch.line.delay());
         if (tubePath == 1.0f)
-            EXPECT_EQ(rig.engine->paths.returned(0), tap);
+            EXPECT_EQ(rig.probe().paths().returned(0), tap);
         else
-            EXPECT_GT(std::fabs(rig.engine->paths.returned(0) - tap), 1e-3f);
+            EXPECT_GT(std::fabs(rig.probe().paths().returned(0) - tap), 1e-3f);
     }
 }
 

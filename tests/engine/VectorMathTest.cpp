@@ -4,6 +4,7 @@
 // functions in the last bits, never by more than a few ulps, and it must treat the edges
 // exactly as they do.
 
+#include "engine/CpuFeatures.h"
 #include "engine/VectorMath.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +91,7 @@ TEST(VectorMath, EveryLaneWidthAgreesWithTheScalarLibrary)
 {
     const std::vector<float> in = arguments();
     const int n = (int) in.size();
-    const vec::LaneWidth widest = vec::widestLanes();
+    const CpuFeatures cpu = CpuFeatures::detect();
     for (const Function& f : functions)
     {
         std::vector<float> out((size_t) n);
@@ -97,7 +99,7 @@ TEST(VectorMath, EveryLaneWidthAgreesWithTheScalarLibrary)
         expectCloseToScalar(f, in, out, "four lanes");
         for (vec::LaneWidth width : { vec::LaneWidth::four, vec::LaneWidth::eight, vec::LaneWidth::sixteen })
         {
-            if ((int) width > (int) widest)
+            if (! cpu.runs(width))
                 continue; // this processor cannot run that form
             std::fill(out.begin(), out.end(), -7.0f);
             f.wide(in.data(), out.data(), n, width);
@@ -116,23 +118,34 @@ TEST(VectorMath, LengthsTheWideFormCannotCoverFallBack)
         {
             const std::vector<float> in(all.begin(), all.begin() + n);
             std::vector<float> out((size_t) n, -7.0f);
-            f.wide(in.data(), out.data(), n, vec::widestLanes());
+            f.wide(in.data(), out.data(), n, CpuFeatures::detect().automatic());
             expectCloseToScalar(f, in, out, std::to_string(n) + " values");
         }
 }
 
 TEST(VectorMath, WidestLanesMatchTheProcessor)
 {
-    const vec::LaneWidth widest = vec::widestLanes();
-#if defined(__x86_64__)
-    EXPECT_EQ(widest == vec::LaneWidth::sixteen, (bool) __builtin_cpu_supports("avx512f"));
-    if (! __builtin_cpu_supports("avx512f"))
+    const CpuFeatures cpu = CpuFeatures::detect();
+    const vec::LaneWidth widest = cpu.automatic();
+#if SOLDRA_X86_TARGETS
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    EXPECT_EQ(widest == vec::LaneWidth::sixteen, avx512);
+    if (! avx512)
     {
         EXPECT_EQ(widest == vec::LaneWidth::eight, (bool) __builtin_cpu_supports("avx2"));
     }
+    EXPECT_EQ(cpu.runs(vec::LaneWidth::eight), (bool) __builtin_cpu_supports("avx2"));
+    EXPECT_EQ(cpu.runs(vec::LaneWidth::sixteen), avx512);
 #else
+    // The portable forms: four lanes unless asked, and every width runs.
     EXPECT_EQ(widest, vec::LaneWidth::four);
+    for (vec::LaneWidth width : { vec::LaneWidth::four, vec::LaneWidth::eight, vec::LaneWidth::sixteen })
+        EXPECT_TRUE(cpu.runs(width));
 #endif
+    // A width asked for is held to what runs here; none asked: the automatic one.
+    EXPECT_EQ(cpu.lanesUpTo(std::nullopt), widest);
+    EXPECT_EQ(cpu.lanesUpTo(vec::LaneWidth::four), vec::LaneWidth::four);
+    EXPECT_TRUE(cpu.runs(cpu.lanesUpTo(vec::LaneWidth::sixteen)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //
 // usage: emra-render-hash [--cases]
 
+#include "engine/CpuFeatures.h"
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -53,10 +54,11 @@ std::vector<std::pair<const char*, BlockValues>> settings()
 
 std::vector<soldra::vec::LaneWidth> laneWidths()
 {
+    const soldra::CpuFeatures cpu = soldra::CpuFeatures::detect();
     std::vector<soldra::vec::LaneWidth> widths { soldra::vec::LaneWidth::four };
-    if ((int) soldra::vec::widestLanes() >= 8)
+    if (cpu.lanesUpTo(soldra::vec::LaneWidth::eight) == soldra::vec::LaneWidth::eight)
         widths.push_back(soldra::vec::LaneWidth::eight);
-    if ((int) soldra::vec::widestLanes() >= 16)
+    if (cpu.lanesUpTo(soldra::vec::LaneWidth::sixteen) == soldra::vec::LaneWidth::sixteen)
         widths.push_back(soldra::vec::LaneWidth::sixteen);
     return widths;
 }
@@ -75,9 +77,10 @@ uint64_t render(BlockValues v, float rate, int blockSize, soldra::vec::LaneWidth
     }
     auto engine = std::make_unique<soldra::Engine>();
     auto feed = std::make_unique<soldra::EditorFeed>();
-    engine->prepare(rate);
-    engine->laneWidth = width;
-    engine->stagedAudioAllowed = staged;
+    soldra::Engine::Options options;
+    options.laneWidth = width;
+    options.stagedAudio = staged;
+    engine->prepare(rate, options);
     for (int start = 0; start < n; start += blockSize)
     {
         const int len = std::min(blockSize, n - start);
