@@ -13,9 +13,12 @@
 # (Debian 13) in the scratch folder; 275 MB (plus 7 MB of JUCE) or 400 MB downloaded.
 # With --arm64 the fresh system runs the arm64 cross build instead: scripts/build-arm64.sh
 # on the clean clone (it installs what it needs; what it downloaded and installed is
-# printed), then scripts/install-deps.sh and scripts/long-checks/arm64-under-emulation.sh
-# (the tests under emulation, the renders against the x86 build, the instruction mix), and
-# the same check that nothing is left behind.
+# printed), then scripts/install-deps.sh, the x86 bundle and emra-render, and
+# scripts/long-checks/arm64-under-emulation.sh --no-build on both builds (the tests under
+# emulation, the renders against the x86 build, the instruction mix), and the same check
+# that nothing is left behind. (Run again after install-deps.sh, the arm64 build would be
+# made anew: on Debian 13 it brings the system's JUCE, a new source tree for the patched
+# copy.)
 #
 # usage: scripts/fresh-debian-check.sh [-j N] [--user] [--keep] [--arm64] RELEASE [SCRATCH]
 #   RELEASE  bookworm (Debian 12) or trixie (Debian 13)
@@ -127,7 +130,9 @@ system_before=$(megabytes) downloaded_before=$(downloaded)
 # the step named in `watched` on.
 if [ "$arm64" = 1 ]; then
   steps=("build-arm64|scripts/build-arm64.sh"
-         "arm64-check|scripts/install-deps.sh && scripts/long-checks/arm64-under-emulation.sh -j \$(nproc)")
+         "arm64-check|scripts/install-deps.sh && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && \
+cmake --build build -j \$(nproc) --target EMRA_LV2 emra-render && \
+scripts/long-checks/arm64-under-emulation.sh --no-build -j \$(nproc)")
   watched=build-arm64
 else
   steps=("setup|scripts/setup.sh" "test|scripts/test.sh")
