@@ -31,6 +31,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 source "$repo/scripts/lib/env.bash"
+source "$repo/scripts/lib/debian-packages.bash"
 jobs=${jobs:-$(nproc)}
 say() { echo "build-arm64: $*"; }
 
@@ -55,7 +56,7 @@ if [ "$deps" = 1 ]; then
   for p in "${arm64_packages[@]}"; do wanted+=("$p:arm64"); done
   missing=()
   for p in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    package_installed "$p" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then
