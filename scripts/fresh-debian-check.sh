@@ -9,8 +9,8 @@
 # find emra-render. Last it checks that the test run left nothing behind outside the
 # clone's build folder (/tmp, /var/tmp, /dev/shm, the home folder) and no process running,
 # and prints what the set-up downloaded and installed. A long check run by hand, not part
-# of the suite: 15 to 20 minutes a release on 5 processors; 2.4 GB (Debian 12) or 2.9 GB
-# (Debian 13) in the scratch folder; 275 MB (plus 7 MB of JUCE) or 400 MB downloaded.
+# of the suite: about 20 minutes a release on 5 processors; 2.6 GB (Debian 12) or 3.2 GB
+# (Debian 13) in the scratch folder; 273 MB (plus 7 MB of JUCE) or 403 MB downloaded.
 # With --arm64 the fresh system runs the arm64 cross build instead: scripts/build-arm64.sh
 # on the clean clone (it installs what it needs; what it downloaded and installed is
 # printed), then scripts/install-deps.sh, the x86 bundle and emra-render, and
