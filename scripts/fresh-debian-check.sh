@@ -127,10 +127,12 @@ as_them "git clone -q ~/emra.bundle ~/emra 2>/dev/null && rm ~/emra.bundle && gi
   | grep -qx "$head" || { echo "fresh-debian-check: FAILED: the clone is not at $head" >&2; exit 1; }
 system_before=$(megabytes) downloaded_before=$(downloaded)
 # The steps: a name (its log), its command in the clone; the leftovers are looked for from
-# the step named in `watched` on.
+# the step named in `watched` on. (cmake run from the empty environment needs the PATH the
+# project's scripts give themselves, lib/env.bash.)
 if [ "$arm64" = 1 ]; then
   steps=("build-arm64|scripts/build-arm64.sh"
-         "arm64-check|scripts/install-deps.sh && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && \
+         "arm64-check|scripts/install-deps.sh && source scripts/lib/env.bash && \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && \
 cmake --build build -j \$(nproc) --target EMRA_LV2 emra-render && \
 scripts/long-checks/arm64-under-emulation.sh --no-build -j \$(nproc)")
   watched=build-arm64
