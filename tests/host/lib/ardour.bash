@@ -88,7 +88,7 @@ check_mono_track_exports() { # SESSION-FOLDER
   # Playback: the session exported with the mono track alone, as Ardour maps it. The LFO runs
   # from the plug-in's start, so only its stereo spread can be checked here: "CV In" fed
   # with the track's own signal would drive both channels alike.
-  timeout 300 "$ardour_name-export" -b float -o "$work/export.wav" "$1" emra >"$work/export.log" 2>&1 \
+  ardour_export_run 300 "$work/export.log" -b float -o "$work/export.wav" "$1" emra \
     || fail "$ardour_name-export failed: $(tail -5 "$work/export.log")"
   at_most 0.02 "$(peak "$work/export.wav")" || fail "the export of the mono track is silent"
   spread=$(channel_spread "$work/export.wav" 4800)
@@ -101,7 +101,7 @@ check_mono_track_exports() { # SESSION-FOLDER
   route_sidechain_from_stereo "$work/sidechain"
   [ "$(mono_track_map "$work/sidechain" | paste -sd' ')" = "map 0,0,1 sidechain yes" ] \
     || fail "the side-chain did not reach \"CV In\": $(mono_track_map "$work/sidechain")"
-  timeout 300 "$ardour_name-export" -b float -o "$work/export-cv.wav" "$work/sidechain" emra >"$work/export-cv.log" 2>&1 \
+  ardour_export_run 300 "$work/export-cv.log" -b float -o "$work/export-cv.wav" "$work/sidechain" emra \
     || fail "$ardour_name-export failed: $(tail -5 "$work/export-cv.log")"
   at_most 0.02 "$(peak "$work/export-cv.wav")" || fail "the export with a side-chain is silent"
   spread=$(channel_spread "$work/export-cv.wav" 4800)
