@@ -28,7 +28,7 @@
 #   --arm64  the arm64 build and its long check instead of the README's two commands
 #   SCRATCH  default: build-fresh-RELEASE[-user][-arm64]/ in the repository; emptied first
 # Needs root (uses sudo otherwise) and the network. Logs: SCRATCH/{debootstrap,setup,test}.log
-# (--arm64: SCRATCH/{debootstrap,build-arm64,arm64-check}.log)
+# (--arm64: SCRATCH/{debootstrap,build-arm64,x86-build,arm64-check}.log)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cpus="" keep=0 as_user=0 arm64=0 release="" scratch=""
@@ -127,15 +127,15 @@ as_them "git clone -q ~/emra.bundle ~/emra 2>/dev/null && rm ~/emra.bundle && gi
   | grep -qx "$head" || { echo "fresh-debian-check: FAILED: the clone is not at $head" >&2; exit 1; }
 system_before=$(megabytes) downloaded_before=$(downloaded)
 # The steps: a name (its log), its command in the clone; the leftovers are looked for from
-# the step named in `watched` on. (cmake run from the empty environment needs the PATH the
+# the step named in `watched` on, after every package is installed (a package may make
+# files in the home, /root/.ssh for one). (cmake run from the empty environment needs the PATH the
 # project's scripts give themselves, lib/env.bash.)
 if [ "$arm64" = 1 ]; then
   steps=("build-arm64|scripts/build-arm64.sh"
-         "arm64-check|scripts/install-deps.sh && source scripts/lib/env.bash && \
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && \
-cmake --build build -j \$(nproc) --target EMRA_LV2 emra-render && \
-scripts/long-checks/arm64-under-emulation.sh --no-build -j \$(nproc)")
-  watched=build-arm64
+         "x86-build|scripts/install-deps.sh && source scripts/lib/env.bash && \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j \$(nproc) --target EMRA_LV2 emra-render"
+         "arm64-check|scripts/long-checks/arm64-under-emulation.sh --no-build -j \$(nproc)")
+  watched=arm64-check
 else
   steps=("setup|scripts/setup.sh" "test|scripts/test.sh")
   watched=test
