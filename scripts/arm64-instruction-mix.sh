@@ -27,7 +27,9 @@ build=$(cd "$build" && pwd)
 render="$build/tools/lv2render/emra-render"
 export LV2_PATH="$build/EMRA_artefacts/Release/LV2"
 [ -x "$render" ] && [ -d "$LV2_PATH/EMRA.lv2" ] || { echo "arm64-instruction-mix: build $build first (scripts/build-arm64.sh)" >&2; exit 1; }
-qemu=(qemu-aarch64-static)
+# With the address space not randomised (setarch -R): qemu 10 (Debian 13) maps the guest's
+# libraries where the host's mmap puts them, anew in every run otherwise.
+qemu=(setarch "$(uname -m)" -R qemu-aarch64-static)
 # On a private X server: JUCE's start-up in the plug-in opens a display (":0.0" when none is
 # named), and one that goes away mid-render ends the render.
 unset DISPLAY
@@ -46,12 +48,12 @@ libraries() {
     | awk '$1 ~ /^(libEMRA\.so|libm\.so\.6|libmvec\.so\.1)$/' | sort -u
 }
 for seconds in 0.25 0.75; do
-  LD_DEBUG=files "${qemu[@]}" "$render" "${options[@]}" -d "$seconds" "$work/probe.wav" 2>"$work/libraries.txt" >/dev/null
+  "${qemu[@]}" -E LD_DEBUG=files "$render" "${options[@]}" -d "$seconds" "$work/probe.wav" 2>"$work/libraries.txt" >/dev/null
   ranges=$(libraries "$work/libraries.txt")
   for attempt in 1 2 3 4 5; do
     [ -n "$ranges" ] || { echo "arm64-instruction-mix: found no libEMRA.so in the loader's list" >&2; exit 1; }
     filter=$(awk '{ printf "%s%s+%s", (NR > 1 ? "," : ""), $2, $3 }' <<<"$ranges")
-    LD_DEBUG=files "${qemu[@]}" -d in_asm,exec,nochain -dfilter "$filter" -D "$work/trace-$seconds.log" \
+    "${qemu[@]}" -E LD_DEBUG=files -d in_asm,exec,nochain -dfilter "$filter" -D "$work/trace-$seconds.log" \
       "$render" "${options[@]}" -d "$seconds" "$work/out-$seconds.wav" >/dev/null 2>"$work/libraries.txt"
     now=$(libraries "$work/libraries.txt")
     [ "$now" != "$ranges" ] || break

@@ -5,8 +5,10 @@
 # First it installs what it needs, each package by name (as root, or through sudo):
 # crossbuild-essential-arm64, qemu-user-static, and the arm64 development packages beside
 # the native ones through multiarch (dpkg --add-architecture arm64). JUCE 8 comes as for the
-# x86 build (cmake/Juce8.cmake). Programs the build runs (JUCE's manifest helpers, the
-# preset exporter) are arm64 programs and run through qemu-aarch64-static.
+# x86 build (cmake/Juce8.cmake): Debian's juce-modules-source where it is installed, else
+# fetched into the build folder (7 MB; on Debian 13 too, as this script does not install
+# it). Programs the build runs (JUCE's manifest helpers, the preset exporter) are arm64
+# programs and run through qemu-aarch64-static.
 #
 # usage: scripts/build-arm64.sh [-j N] [--no-deps] [BUILD] [-- CMAKE_OPTION...]
 #   -j N        parallel jobs (default: what nproc says)
@@ -31,6 +33,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 source "$repo/scripts/lib/env.bash"
+source "$repo/scripts/lib/debian-packages.bash"
 jobs=${jobs:-$(nproc)}
 say() { echo "build-arm64: $*"; }
 
@@ -55,7 +58,7 @@ if [ "$deps" = 1 ]; then
   for p in "${arm64_packages[@]}"; do wanted+=("$p:arm64"); done
   missing=()
   for p in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    package_installed "$p" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then

@@ -9,25 +9,36 @@
 # find emra-render. Last it checks that the test run left nothing behind outside the
 # clone's build folder (/tmp, /var/tmp, /dev/shm, the home folder) and no process running,
 # and prints what the set-up downloaded and installed. A long check run by hand, not part
-# of the suite: 15 to 20 minutes a release on 5 processors; 2.4 GB (Debian 12) or 2.9 GB
-# (Debian 13) in the scratch folder; 275 MB (plus 7 MB of JUCE) or 400 MB downloaded.
+# of the suite: about 20 minutes a release on 5 processors; 2.6 GB (Debian 12) or 3.2 GB
+# (Debian 13) in the scratch folder; 273 MB (plus 7 MB of JUCE) or 403 MB downloaded.
+# With --arm64 the fresh system runs the arm64 cross build instead: scripts/build-arm64.sh
+# on the clean clone (it installs what it needs; what it downloaded and installed is
+# printed), then scripts/install-deps.sh, the x86 bundle and emra-render, and
+# scripts/long-checks/arm64-under-emulation.sh --no-build on both builds (the tests under
+# emulation, the renders against the x86 build, the instruction mix), and the same check
+# that nothing is left behind. (Run again after install-deps.sh, the arm64 build would be
+# made anew: on Debian 13 it brings the system's JUCE, a new source tree for the patched
+# copy.)
 #
-# usage: scripts/fresh-debian-check.sh [-j N] [--user] [--keep] RELEASE [SCRATCH]
+# usage: scripts/fresh-debian-check.sh [-j N] [--user] [--keep] [--arm64] RELEASE [SCRATCH]
 #   RELEASE  bookworm (Debian 12) or trixie (Debian 13)
 #   -j N     run the fresh system on N processors (what nproc says there); default all
-#   --user   run both commands as the user "user" (in group sudo, no password asked)
+#   --user   run the commands as the user "user" (in group sudo, no password asked)
 #   --keep   keep the scratch folder after a pass (it is always kept after a failure)
-#   SCRATCH  default: build-fresh-RELEASE[-user]/ in the repository; emptied first
+#   --arm64  the arm64 build and its long check instead of the README's two commands
+#   SCRATCH  default: build-fresh-RELEASE[-user][-arm64]/ in the repository; emptied first
 # Needs root (uses sudo otherwise) and the network. Logs: SCRATCH/{debootstrap,setup,test}.log
+# (--arm64: SCRATCH/{debootstrap,build-arm64,x86-build,arm64-check}.log)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-cpus="" keep=0 as_user=0 release="" scratch=""
+cpus="" keep=0 as_user=0 arm64=0 release="" scratch=""
 while [ $# -gt 0 ]; do
   case "$1" in
     -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -j) cpus=${2:?-j needs a number}; shift 2 ;;
     --keep) keep=1; shift ;;
     --user) as_user=1; shift ;;
+    --arm64) arm64=1; shift ;;
     -*) echo "fresh-debian-check: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) if [ -z "$release" ]; then release=$1; else scratch=$1; fi; shift ;;
   esac
@@ -39,11 +50,12 @@ case "$release" in
 esac
 suffix=""
 [ "$as_user" = 0 ] || suffix=-user
+[ "$arm64" = 0 ] || suffix=$suffix-arm64
 [ -n "$scratch" ] || scratch="$repo/build-fresh-$release$suffix"
 source "$repo/scripts/lib/env.bash"
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo "$0" ${cpus:+-j "$cpus"} $([ "$keep" = 1 ] && echo --keep) $([ "$as_user" = 1 ] && echo --user) \
-    "$release" "$scratch"
+    $([ "$arm64" = 1 ] && echo --arm64) "$release" "$scratch"
 fi
 source "$repo/scripts/lib/debian-mirror.bash"
 source "$repo/scripts/lib/fresh-root.bash"
@@ -91,7 +103,7 @@ fi
 # for the run and gone with it (lib/fresh-root.bash).
 inside=$(cat <<'EOF'
 set -euo pipefail
-root=$1; head=$2; scratch=$3; cpus=$4; as_user=$5; home=$6
+root=$1; head=$2; scratch=$3; cpus=$4; as_user=$5; home=$6; arm64=$8
 source "$7/scripts/lib/fresh-root.bash"
 fresh_root_enter "$root"
 trap 'umount -R "$root/dev" "$root/sys" "$root/proc" 2>/dev/null || true' EXIT
@@ -114,14 +126,39 @@ downloaded() { in_root "find /var/cache/apt/archives -name '*.deb' -printf '%s\n
 as_them "git clone -q ~/emra.bundle ~/emra 2>/dev/null && rm ~/emra.bundle && git -C ~/emra rev-parse HEAD" \
   | grep -qx "$head" || { echo "fresh-debian-check: FAILED: the clone is not at $head" >&2; exit 1; }
 system_before=$(megabytes) downloaded_before=$(downloaded)
-for step in setup test; do
+# The steps: a name (its log), its command in the clone; the leftovers are looked for from
+# the step named in `watched` on, after every package is installed (a package may make
+# files in the home, /root/.ssh for one). (cmake run from the empty environment needs the PATH the
+# project's scripts give themselves, lib/env.bash.)
+if [ "$arm64" = 1 ]; then
+  steps=("build-arm64|scripts/build-arm64.sh"
+         "x86-build|scripts/install-deps.sh && source scripts/lib/env.bash && \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j \$(nproc) --target EMRA_LV2 emra-render"
+         "arm64-check|scripts/long-checks/arm64-under-emulation.sh --no-build -j \$(nproc)")
+  watched=arm64-check
+else
+  steps=("setup|scripts/setup.sh" "test|scripts/test.sh")
+  watched=test
+fi
+for entry in "${steps[@]}"; do
+  step=${entry%%|*} command=${entry#*|}
   # A booted Debian has the X socket folder (systemd-tmpfiles makes it); a bare chroot not.
-  [ "$step" != test ] || { install -d -m 1777 "$root/tmp/.X11-unix" && leftovers >"$scratch/before-test.txt"; }
-  echo "fresh-debian-check: scripts/$step.sh (log: $scratch/$step.log)"
+  [ "$step" != "$watched" ] || { install -d -m 1777 "$root/tmp/.X11-unix" && leftovers >"$scratch/before-test.txt"; }
+  echo "fresh-debian-check: $command (log: $scratch/$step.log)"
   start=$SECONDS
-  as_them "cd ~/emra && scripts/$step.sh" >"$scratch/$step.log" 2>&1 \
-    || { tail -40 "$scratch/$step.log" >&2; echo "fresh-debian-check: FAILED: scripts/$step.sh" >&2; exit 1; }
-  echo "fresh-debian-check: scripts/$step.sh passed in $(((SECONDS - start) / 60)) min"
+  as_them "cd ~/emra && $command" >"$scratch/$step.log" 2>&1 \
+    || { tail -40 "$scratch/$step.log" >&2; echo "fresh-debian-check: FAILED: $command" >&2; exit 1; }
+  echo "fresh-debian-check: $command passed in $(((SECONDS - start) / 60)) min"
+  if [ "$step" = build-arm64 ]; then
+    echo "fresh-debian-check: the arm64 build downloaded $(($(downloaded) - downloaded_before)) MB of packages and installed" \
+         "$(($(megabytes) - system_before)) MB; its last lines:"
+    tail -n 3 "$scratch/build-arm64.log" | sed 's/^/  | /'
+  fi
+  if [ "$step" = arm64-check ]; then
+    echo "fresh-debian-check: the long check's figures:"
+    grep -E 'peak difference|instructions per sample|^(libEMRA|libm|libmvec|together|scalar maths)|vector maths|tests passed' \
+      "$scratch/arm64-check.log" "$scratch/build-arm64.log" | sed 's/^[^:]*://; s/^/  | /' || true
+  fi
   if [ "$step" = setup ]; then
     echo "fresh-debian-check: the set-up downloaded $(($(downloaded) - downloaded_before)) MB of packages and installed" \
          "$(($(megabytes) - system_before)) MB; its last lines:"
@@ -137,7 +174,7 @@ leftovers >"$scratch/after-test.txt"
 # refuses a repository another user owns).
 as_them "git -C ~/emra status --porcelain --ignored" >"$scratch/clone-status.txt" \
   || { echo "fresh-debian-check: FAILED: git cannot read the clone's status" >&2; exit 1; }
-grep -vx '!! build/' "$scratch/clone-status.txt" | sed "s|^|> $home/emra: |" >>"$scratch/after-test.txt" || true
+grep -vx '!! build/\|!! build-arm64/' "$scratch/clone-status.txt" | sed "s|^|> $home/emra: |" >>"$scratch/after-test.txt" || true
 running=()
 for p in /proc/[0-9]*; do
   [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && running+=("${p#/proc/}")
@@ -155,11 +192,14 @@ if [ ${#running[@]} -gt 0 ]; then
   status=1
 fi
 echo "fresh-debian-check: disk: system with dependencies $(du -shx --exclude="$home/emra" "$root" | cut -f1)," \
-     "clone with build $(du -shx "$root$home/emra" | cut -f1), build folder $(du -shx "$root$home/emra/build" | cut -f1)"
+     "clone with its builds $(du -shx "$root$home/emra" | cut -f1)," \
+     "$(for b in build build-arm64; do [ ! -d "$root$home/emra/$b" ] || echo "$b/ $(du -shx "$root$home/emra/$b" | cut -f1)"; done | paste -sd, -)"
 exit $status
 EOF
 )
-unshare --mount --propagation private bash -c "$inside" inside "$root" "$head" "$scratch" "$cpus" "$as_user" "$home" "$repo" \
+unshare --mount --propagation private bash -c "$inside" inside "$root" "$head" "$scratch" "$cpus" "$as_user" "$home" "$repo" "$arm64" \
   || die "see the logs in $scratch"
-say "PASSED: setup.sh and test.sh on a fresh Debian $number ($release) as $who (commit ${head:0:12}); nothing left behind"
+what="setup.sh and test.sh"
+[ "$arm64" = 0 ] || what="build-arm64.sh and the arm64 long check"
+say "PASSED: $what on a fresh Debian $number ($release) as $who (commit ${head:0:12}); nothing left behind"
 if [ "$keep" = 0 ]; then rm -rf "$root"; fi

@@ -10,6 +10,7 @@ set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;; esac
 source "$(dirname "$0")/lib/env.bash"
 source "$(dirname "$0")/lib/debian-release.bash"
+source "$(dirname "$0")/lib/debian-packages.bash"
 
 packages=(
   # compilers and build tools; patch applies the JUCE fixes in cmake/juce-patches
@@ -40,7 +41,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  package_installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"

@@ -125,7 +125,6 @@ EOF
 done
 
 say "4. what the arm64 engine executes per sample"
-# A figure, not a check: qemu 10 (Debian 13) moves the libraries from run to run, which the
-# count may not get past.
+# A figure, not a check.
 "$root/scripts/arm64-instruction-mix.sh" "$arm" || say "note: the instruction mix could not be counted here"
 say "passed"

@@ -7,9 +7,8 @@ source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/tools.bash"
 find_ardour
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-  XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work"
-mkdir -p "$HOME"
+# Ardour's configuration and caches go to the scratch home common.bash made.
+export TMPDIR="$work"
 
 lua_lib=$(cd "$(dirname "$0")/lua" && pwd)/emra_track.lua
 "$EMRA_RENDER" --params >"$work/params.tsv" || fail "emra-render --params"

@@ -6,12 +6,6 @@
 # new values, on that knob's port.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/servers.bash"
-# A scratch home: the libraries under the UI keep caches in HOME and the XDG folders (dconf's
-# user file, among others), which must not outlive the test.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-  XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 : "${EMRA_SOURCE:?EMRA_SOURCE must name the source tree}"
 for tool in Xvfb xdotool cc; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
 

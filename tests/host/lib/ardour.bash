@@ -4,11 +4,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/tools.bash"
 find_ardour
 require_tools "$ardour_name-export"
 
-# A scratch home for Ardour's configuration, caches and plug-in index.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-  XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# Ardour's configuration, caches and plug-in index go to the scratch home common.bash made;
+# its temporary files into the scratch folder too.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 ARDOUR_LUA_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../lua" && pwd)
 
 # The largest difference between two sound files of the same length and channel count.

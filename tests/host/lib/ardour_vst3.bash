@@ -11,8 +11,8 @@ setup_ardour_vst3() {
   local vst3 scanner=$ardour_lib/ardour-vst3-scanner
   vst3=$(cd "$EMRA_VST3" && pwd)
   [ -x "$scanner" ] || fail "Ardour's VST3 scanner $scanner is missing (Debian package ardour)"
-  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-    XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work"
+  scratch_home "$work"
+  export TMPDIR="$work"
   mkdir -p "$HOME/.vst3"
   ln -s "$vst3" "$HOME/.vst3/EMRA.vst3"
   # Ardour loads VST3 plug-ins it has scanned: its scanner loads the module and indexes it.

@@ -1,5 +1,7 @@
 # Shared set-up of the real-host tests: the built bundle on LV2_PATH (and nothing else,
-# so an installed copy cannot stand in for it), a scratch folder, a failure helper.
+# so an installed copy cannot stand in for it), a scratch folder with a scratch home in it
+# (lib/scratch-home.bash: the plug-in's JUCE start-up on a display runs gsettings), a
+# failure helper.
 set -euo pipefail
 : "${EMRA_BUNDLE:?EMRA_BUNDLE must name the built EMRA.lv2 folder}"
 : "${EMRA_RENDER:?EMRA_RENDER must name the emra-render host}"
@@ -9,6 +11,8 @@ URI=${EMRA_URI:?EMRA_URI must name the plug-in URI}
 DATA=$(cd "$(dirname "${BASH_SOURCE[0]}")/../data" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/scratch-home.bash"
+scratch_home "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok: $*"; }

@@ -42,7 +42,7 @@ host_window() {
   for _ in $(seq 300); do
     window=$(xdotool search --name '^EMRA$' 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
-    kill -0 "$jalv" 2>/dev/null || fail "jalv exited: $(cat "$work/jalv.log")"
+    kill -0 "$jalv" 2>/dev/null || fail "jalv exited: $(cat "$work/jalv.log"; xvfb_report "$xvfb_pid")"
     sleep 0.1
   done
   [ -n "$window" ] || fail "jalv's window did not appear"

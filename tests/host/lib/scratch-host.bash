@@ -10,6 +10,7 @@
 #                                    for them, cleans up as scratch_host_end and removes WORK
 #   scratch_host_end                 after they have stopped
 
+source "$(dirname "${BASH_SOURCE[0]}")/scratch-home.bash"
 pids=()
 scratch_host_stop() {
   local pid
@@ -23,10 +24,7 @@ scratch_host_begin() {
   scratch_host_work=$1
   scratch_host_server=$2
   trap scratch_host_stop EXIT
-  export HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" XDG_CACHE_HOME="$1/home/.cache"
-  export XDG_DATA_HOME="$1/home/.local/share" XDG_STATE_HOME="$1/home/.local/state" XDG_RUNTIME_DIR="$1/run"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
+  scratch_home "$1"
   scratch_host_jalv_dirs=$(find /tmp -maxdepth 1 -name 'jalv-??????' 2>/dev/null || true)
   scratch_host_registry=0
   [ -e /dev/shm/jack-shm-registry ] || scratch_host_registry=1

@@ -6,7 +6,8 @@
 #
 #   start_xvfb PIDVAR SCREEN   Xvfb on a free display number (-displayfd), SCREEN as in
 #                              1920x1080x24, with the options in EMRA_XVFB_OPTIONS if set;
-#                              exports DISPLAY
+#                              returns once it serves a client (xdpyinfo); exports DISPLAY
+#   xvfb_report PID            whether that Xvfb still runs, and its log
 #   start_jackd PIDVAR         jackd named $JACK_DEFAULT_SERVER on the dummy driver, 48 kHz,
 #                              256-frame periods; clients never start a server behind its back
 source "$(dirname "${BASH_SOURCE[0]}")/tools.bash"
@@ -21,21 +22,39 @@ servers_fail() {
 }
 
 start_xvfb() {
-  require_tools Xvfb
+  require_tools Xvfb xdpyinfo
   exec 3<>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp ${EMRA_XVFB_OPTIONS:-} >"$work/xvfb.log" 2>&1 &
+  # -noreset: the probe below is a client too, and a server that resets when its last
+  # client leaves would do so just as the host connects.
+  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset ${EMRA_XVFB_OPTIONS:-} >"$work/xvfb.log" 2>&1 &
   printf -v "$1" '%s' "$!"
+  exec 3>&-
   # Xvfb writes its display number once it listens; on a loaded machine that can take many
   # seconds, so wait as long as it is alive (up to a minute) rather than a fixed short time.
+  local number="" _
   for _ in $(seq 600); do
-    [ -s "$work/display" ] && break
+    number=$(head -n1 "$work/display" 2>/dev/null | tr -dc '0-9')
+    [ -n "$number" ] && break
     kill -0 "${!1}" 2>/dev/null || break
     sleep 0.1
   done
-  local number
-  number=$(head -n1 "$work/display" | tr -dc '0-9')
   [ -n "$number" ] || servers_fail "${!1}" "$work/xvfb.log" "Xvfb did not start"
+  # Then until it serves a client: a host started before that cannot open the display and
+  # gives up at once.
+  local served=0
+  for _ in $(seq 600); do
+    xdpyinfo -display ":$number" >"$work/xdpyinfo.txt" 2>&1 && { served=1; break; }
+    kill -0 "${!1}" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$served" = 1 ] || { cat "$work/xdpyinfo.txt" >>"$work/xvfb.log"; servers_fail "${!1}" "$work/xvfb.log" "Xvfb on :$number serves no client"; }
   export DISPLAY=":$number"
+}
+
+# xvfb_report PID: what a test prints when a host lost its display: is Xvfb alive, its log.
+xvfb_report() {
+  if kill -0 "$1" 2>/dev/null; then echo "Xvfb ($DISPLAY) is running; its log:"; else echo "Xvfb ($DISPLAY) has exited; its log:"; fi
+  cat "$work/xvfb.log"
 }
 
 start_jackd() {

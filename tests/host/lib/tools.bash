@@ -76,18 +76,19 @@ ardour_lua_run() {
   return "$status"
 }
 
-# ardour_export_run SECONDS LOG ARG...: runs the installed Ardour's export tool (ardourN-export
-# ARG..., at most SECONDS), its output in LOG. Ardour 8's export tool ends as its Lua tool
-# does, and aborts so now and then after it has written the file ("* Done." printed; its
-# output is line-buffered here so that line is not lost with the abort); that abort is
-# reported as Ardour's, as above.
+# ardour_export_run SECONDS LOG EXPORT-OPTION...: the installed Ardour's export tool
+# (ardourN-export) on a session, at most SECONDS, its whole output in LOG line by line. The
+# tool ends as the Lua tool does (SessionUtils::cleanup cancels every thread Ardour started),
+# with the same abort while the MIDNAMLoader thread is still busy: that abort, and only after
+# the tool said "* Done." (the export written and finished), is reported as Ardour's; the test
+# then checks the exported file.
 ardour_export_run() {
   local seconds=$1 log=$2 status=0
   shift 2
   timeout "$seconds" stdbuf -oL -eL "$ardour_name-export" "$@" >"$log" 2>&1 || status=$?
-  if [ "$status" -eq 134 ] && grep -q '^\* Done\.$' "$log" && grep -q 'FATAL: exception not rethrown' "$log"; then
-    echo "info: $ardour_name-export aborted at exit after the export was done (\"FATAL: exception not rethrown\"," \
-      "as $ardour_lua above); not a fault of the plug-in" >&2
+  if [ "$status" -eq 134 ] && grep -qx '\* Done\.' "$log" && grep -q 'FATAL: exception not rethrown' "$log"; then
+    echo "info: $ardour_name-export aborted at exit after the export was done (\"FATAL: exception not rethrown\":" \
+      "Ardour's MIDNAMLoader thread cancelled inside its catch (...)); not a fault of the plug-in" >&2
     return 0
   fi
   return "$status"

@@ -8,9 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/servers.bash"
 # run_validator FORMAT-ARGS...: fails unless every check passed in every run, and every check
 # ran in every run (none left out).
 run_validator() {
-  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
+  scratch_home "$work"
   # Global, not local: the EXIT trap runs after this function has returned.
   xvfb_pid=""
   trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
