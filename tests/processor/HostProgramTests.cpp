@@ -127,6 +127,37 @@ TEST(HostPrograms, CurrentProgramFollowsFactoryProgramWhoeverSetIt)
 
 // On the thread that processes audio nothing may allocate or lock: a program chosen there is
 // applied on the message thread. Any other thread (a host's UI thread) applies it at once.
+namespace
+{
+// An audio thread that plays a block, chooses a program and stays alive until the test ends,
+// as a host's audio thread does; constructed once the choice is made.
+struct AudioThreadChoosing
+{
+    AudioThreadChoosing(EmraAudioProcessor& processor, int program)
+        : thread([this, &processor, program] {
+              juce::AudioBuffer<float> buffer(2, 64);
+              buffer.clear();
+              juce::MidiBuffer midi;
+              processor.processBlock(buffer, midi);
+              processor.setCurrentProgram(program);
+              chosen = true;
+              while (! done)
+                  juce::Thread::sleep(1);
+          })
+    {
+        while (! chosen)
+            juce::Thread::sleep(1);
+    }
+    ~AudioThreadChoosing()
+    {
+        done = true;
+        thread.join();
+    }
+    std::atomic<bool> chosen { false }, done { false };
+    std::thread thread;
+};
+} // namespace
+
 TEST(HostPrograms, OnTheAudioThreadAChoiceWaitsForTheMessageThread)
 {
     EmraAudioProcessor processor;
@@ -134,19 +165,7 @@ TEST(HostPrograms, OnTheAudioThreadAChoiceWaitsForTheMessageThread)
     const auto before = probe::allValues(processor);
 
     // The audio thread stays alive throughout, as a host's does.
-    std::atomic<bool> chosen { false }, done { false };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 64);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock(buffer, midi);
-        processor.setCurrentProgram(10);
-        chosen = true;
-        while (! done)
-            juce::Thread::sleep(1);
-    });
-    while (! chosen)
-        juce::Thread::sleep(1);
+    AudioThreadChoosing audio(processor, 10);
     EXPECT_EQ(probe::allValues(processor), before) << "nothing is applied on the audio thread";
     EXPECT_EQ(processor.getCurrentProgram(), -1);
 
@@ -162,8 +181,6 @@ TEST(HostPrograms, OnTheAudioThreadAChoiceWaitsForTheMessageThread)
     ui.join();
     EXPECT_EQ(processor.getCurrentProgram(), 20);
     EXPECT_EQ(probe::allValues(processor), boxValues(21));
-    done = true;
-    audio.join();
 }
 
 // A program the audio thread received and a state the host restores after it: the restore
@@ -176,19 +193,7 @@ TEST(HostPrograms, AStateRestoredAfterAnAudioThreadChoiceWins)
     source.getStateInformation(state);
 
     EmraAudioProcessor processor;
-    std::atomic<bool> chosen { false }, done { false };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 64);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock(buffer, midi);
-        processor.setCurrentProgram(20);
-        chosen = true;
-        while (! done)
-            juce::Thread::sleep(1);
-    });
-    while (! chosen)
-        juce::Thread::sleep(1);
+    AudioThreadChoosing audio(processor, 20);
     processor.setStateInformation(state.getData(), (int) state.getSize());
     for (int i = 0; i < 20; ++i) // several of the pending check's periods
     {
@@ -197,6 +202,4 @@ TEST(HostPrograms, AStateRestoredAfterAnAudioThreadChoiceWins)
     }
     EXPECT_EQ(processor.getCurrentProgram(), 87);
     EXPECT_EQ(probe::allValues(processor), boxValues(88));
-    done = true;
-    audio.join();
 }
