@@ -17,57 +17,17 @@
 # EMRA_SCREENSHOTS, when set, names a folder that receives a picture of the screen after
 # each step.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-export LV2_PATH="$build/EMRA_artefacts/Release/LV2"
-[ -d "$LV2_PATH/EMRA.lv2" ] || { echo "no EMRA.lv2 in $LV2_PATH: build first" >&2; exit 1; }
+lib="$(dirname "$0")/lib"
+source "$lib/built-bundle.bash" "${1:-}"
 render="$build/tools/lv2render/emra-render" presets="$build/tools/export-presets/emra-export-presets"
-source "$root/tests/host/lib/tools.bash"
+source "$lib/scratch-session.bash"
+source "$lib/screen.bash"
+source "$lib/windows.bash"
+source "$lib/ardour-gui.bash"
 require_tools ardour Xvfb xdotool import lv2info
-find_ardour
 
-work=$(mktemp -d)
-xvfb_pid="" ardour_pid=""
-cleanup() {
-  for pid in "$ardour_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
-  for pid in "$ardour_pid" "$xvfb_pid"; do [ -n "$pid" ] && wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-shot() { [ -z "${EMRA_SCREENSHOTS:-}" ] || { mkdir -p "$EMRA_SCREENSHOTS" && import -window root "$EMRA_SCREENSHOTS/$1.png"; }; }
-fail() {
-  shot failed 2>/dev/null || true
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-  XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-config="$XDG_CONFIG_HOME/$ardour_name"
-mkdir -p "$config" "$XDG_RUNTIME_DIR" "$TMPDIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-# Not a first start (no new-user wizard), and the dummy backend started without asking.
-touch "$config/.a${ardour_name#ardour}"
-cat >"$config/config" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device=""
-               sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0"
-               lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
-          <MIDIDevices/>
-        </State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-XML
+scratch_session
+ardour_gui_config
 
 EMRA_URI=$("$render" --uri)
 export EMRA_URI
@@ -117,26 +77,8 @@ SHOWN="$(control_id delayTime) $(control_id colour)" perl -0pi -e '
   s{</Session>}{<Extra><UI><GUIObjectState>$objects</GUIObjectState></UI></Extra>\n</Session>} or die;
 ' "$session/emra.ardour"
 
-exec 3<>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display" | tr -dc '0-9')"
-
-ardour --no-splash --no-announcements "$session/emra.ardour" >"$work/ardour.log" 2>&1 &
-ardour_pid=$!
-
-# Waits up to $2 seconds for a window whose whole name is $1; prints its id.
-window() {
-  local id
-  for _ in $(seq $(($2 * 5))); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-main=$(window "emra - Ardour" 90) || fail "Ardour did not open the session"
+start_screen
+start_ardour "$session/emra.ardour"
 sleep 4
 shot opened
 
@@ -196,11 +138,7 @@ echo "ok: the first click in the empty Delay Time lane starts it at the plug-in'
 # 3. EMRA's window, opened from the mixer strip (its first processor on a 1920x1080 screen),
 #    and its Colour knob (panel (549, 337), below Ardour's 33-pixel bar) dragged up while the
 #    transport rolls; released, it latches until the transport stops.
-key alt+m
-sleep 2
-xdotool mousemove --window "$main" 331 215 click --repeat 2 --delay 80 1
-plugin=$(window "EMRA: EMRA \\(by zumbrelix\\) \\[LV2\\]" 20) || fail "EMRA's window did not open"
-sleep 2
+open_emra_window
 key Home
 sleep 0.5
 key space

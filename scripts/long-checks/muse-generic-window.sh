@@ -16,59 +16,25 @@
 # EMRA_SCREENSHOTS, when set, names a folder that receives a picture of the screen after each
 # step.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-export LV2_PATH="$build/EMRA_artefacts/Release/LV2"
-[ -d "$LV2_PATH/EMRA.lv2" ] || { echo "no EMRA.lv2 in $LV2_PATH: build first" >&2; exit 1; }
+lib="$(dirname "$0")/lib"
+source "$lib/built-bundle.bash" "${1:-}"
 render="$build/tools/lv2render/emra-render"
-for tool in muse jackd Xvfb xdotool import python3 sox; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install muse jackd2 xvfb xdotool imagemagick python3 sox)" >&2; exit 1; }
-done
+source "$lib/scratch-session.bash"
+shot_prefix=muse-
+source "$lib/screen.bash"
+source "$lib/windows.bash"
+source "$lib/sound.bash"
+require_tools muse jackd jack_lsp Xvfb xdotool import python3 sox
 uri=$("$render" --uri)
 
-work=$(mktemp -d)
-server="emra-muse-$$"
-# JACK keeps one metadata store per user in /dev/shm (MusE writes port names to it): made by
-# this run, it goes with it unless another JACK server has come to use it.
-jack_db="/dev/shm/jack_db-$(id -u)"
-jack_db_was_there=$([ -e "$jack_db" ] && echo yes || echo no)
-xvfb_pid="" jack_pid="" muse_pid=""
-cleanup() {
-  for pid in "$muse_pid" "$jack_pid" "$xvfb_pid"; do
-    [ -n "$pid" ] || continue
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -f /dev/shm/jack_*"_${server}_"* /dev/shm/jack_"${server}"_* 2>/dev/null || true
-  if [ "$jack_db_was_there" = no ] && ! pgrep -u "$(id -u)" -x jackd >/dev/null; then rm -rf "$jack_db"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-shot() { [ -z "${EMRA_SCREENSHOTS:-}" ] || { mkdir -p "$EMRA_SCREENSHOTS" && import -window root "$EMRA_SCREENSHOTS/muse-$1.png"; }; }
-fail() {
-  shot failed 2>/dev/null || true
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-  XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
-  JACK_DEFAULT_SERVER="$server"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-exec 3<>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display" | tr -dc '0-9')"
-
-# JACK's dummy driver needs no sound card (MusE's own dummy driver needs /dev/rtc or the
-# ALSA timer, which a container may not have).
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 1024 >"$work/jack.log" 2>&1 &
-jack_pid=$!
-for _ in $(seq 50); do grep -q "starting in non-realtime" "$work/jack.log" && break; sleep 0.1; done
-sleep 1
+# MusE's own JACK server, on JACK's dummy driver: it needs no sound card (MusE's own dummy
+# driver needs /dev/rtc or the ALSA timer, which a container may not have). What the server
+# and its clients leave in /dev/shm goes with the scratch session.
+export JACK_DEFAULT_SERVER="emra-muse-$$"
+scratch_session "$JACK_DEFAULT_SERVER"
+start_screen
+start_jackd jack_pid 1024
+pids+=("$jack_pid")
 
 # A song as MusE writes it: the output track "Out 1" with EMRA in its rack and EMRA's generic
 # window open (no control values and no plug-in state: the plug-in starts at its defaults).
@@ -111,25 +77,16 @@ cat >"$song" <<XML
   </muse>
 XML
 
-# -R: a fresh plug-in cache; -J: no JACK of its own; -F, -p, -S, -N, -I: no MIDI devices and no
-# LADSPA, MESS, VST or DSSI scan (LV2 only).
-# Waits up to $2 seconds for a window whose name starts with $1; prints its id.
-window() {
-  local id
-  for _ in $(seq $(($2 * 5))); do
-    id=$(xdotool search --name "^$1" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
 # Starts MusE on the song and waits for its main window and EMRA's generic window ($main,
 # $generic).
+# -R: a fresh plug-in cache; -J: no JACK of its own; -F, -p, -S, -N, -I: no MIDI devices and no
+# LADSPA, MESS, VST or DSSI scan (LV2 only).
 start_muse() {
   muse -R -j -J -F -p -S -N -I "$song" >>"$work/muse.log" 2>&1 &
   muse_pid=$!
-  main=$(window "MusE Project: emra" 90) || { tail -5 "$work/muse.log" >&2; fail "MusE did not open the song"; }
-  generic=$(window "Out 1: EMRA" 30) || fail "MusE did not open EMRA's generic window"
+  pids+=("$muse_pid")
+  main=$(wait_window 90 --name '^MusE Project: emra') || { tail -5 "$work/muse.log" >&2; fail "MusE did not open the song"; }
+  generic=$(wait_window 30 --name '^Out 1: EMRA') || fail "MusE did not open EMRA's generic window"
   sleep 3
   # MusE's tip of the day, when it comes up, goes away.
   for id in $(xdotool search --name "^Did you know" 2>/dev/null); do xdotool windowclose "$id" 2>/dev/null || true; done
@@ -203,7 +160,6 @@ with open(state_out, "w") as f:
 print("%d controls, as expected" % len(controls))
 PY
 }
-rms_between() { sox -V1 -m -v 1 "$1" -v -1 "$2" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
 # The state saved as $1 must render as emra-render with the options after it.
 check_render() {
   local saved=$1
@@ -241,9 +197,7 @@ awk -v d="$moved" 'BEGIN {exit !(d > 0.01)}' || fail "the change in MusE's gener
 echo "ok: Feedback 0.9 and Effect Mode Flanger set in MusE's generic window reach the plug-in: its state renders as emra-render -p feedback=0.9 -p effectMode=1 (difference rms $off; $moved from the defaults)"
 
 # The saved song opened again; the file is moved away, so what is checked is MusE's new save.
-kill "$muse_pid" 2>/dev/null || true
-wait "$muse_pid" 2>/dev/null || true
-muse_pid=""
+stop_process muse_pid
 start_muse
 shot reopened
 mv "$song" "$work/before-reopening.med"

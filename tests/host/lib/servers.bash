@@ -8,8 +8,10 @@
 #                              1920x1080x24, with the options in EMRA_XVFB_OPTIONS if set;
 #                              returns once it serves a client (xdpyinfo); exports DISPLAY
 #   xvfb_report PID            whether that Xvfb still runs, and its log
-#   start_jackd PIDVAR         jackd named $JACK_DEFAULT_SERVER on the dummy driver, 48 kHz,
-#                              256-frame periods; clients never start a server behind its back
+#   start_jackd PIDVAR [PERIOD]
+#                              jackd named $JACK_DEFAULT_SERVER on the dummy driver, 48 kHz,
+#                              PERIOD-frame periods (256 unless given); clients never start a
+#                              server behind its back
 source "$(dirname "${BASH_SOURCE[0]}")/tools.bash"
 
 # servers_fail PID LOG MESSAGE
@@ -60,7 +62,7 @@ xvfb_report() {
 start_jackd() {
   require_tools jackd jack_lsp
   export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${2:-256}" >"$work/jackd.log" 2>&1 &
   printf -v "$1" '%s' "$!"
   for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
   jack_lsp >/dev/null 2>&1 || servers_fail "${!1}" "$work/jackd.log" "jackd did not start"
