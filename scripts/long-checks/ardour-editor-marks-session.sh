@@ -9,7 +9,6 @@
 set -euo pipefail
 lib="$(dirname "$0")/lib"
 source "$lib/built-bundle.bash" "${1:-}"
-render="$build/tools/lv2render/emra-render"
 source "$lib/scratch-session.bash"
 source "$lib/screen.bash"
 source "$lib/windows.bash"
@@ -19,8 +18,7 @@ require_tools ardour Xvfb xdotool import
 scratch_session
 ardour_gui_config
 
-EMRA_URI=$("$render" --uri)
-export EMRA_URI
+export EMRA_URI=$uri
 "$render" --params >"$work/params.tsv"
 EMRA_STEP=create EMRA_SESSION="$work/session" EMRA_SET="" EMRA_PARAMS="$work/params.tsv" EMRA_TRACK_LUA="$root/tests/host/lua/emra_track.lua" \
   ardour_lua_run 120 "$work/create.log" "$root/tests/host/lua/ardour_session.lua" \

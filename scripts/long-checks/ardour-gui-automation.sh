@@ -19,7 +19,7 @@
 set -euo pipefail
 lib="$(dirname "$0")/lib"
 source "$lib/built-bundle.bash" "${1:-}"
-render="$build/tools/lv2render/emra-render" presets="$build/tools/export-presets/emra-export-presets"
+presets="$build/tools/export-presets/emra-export-presets"
 source "$lib/scratch-session.bash"
 source "$lib/screen.bash"
 source "$lib/windows.bash"
@@ -29,8 +29,7 @@ require_tools ardour Xvfb xdotool import lv2info
 scratch_session
 ardour_gui_config
 
-EMRA_URI=$("$render" --uri)
-export EMRA_URI
+export EMRA_URI=$uri
 "$render" --params >"$work/params.tsv"
 preset=40
 label=$(lv2info "$EMRA_URI" | grep -o "[[:space:]]$(printf %03d "$preset") .*" | sed 's/^[[:space:]]*//')

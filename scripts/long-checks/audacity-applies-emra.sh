@@ -12,8 +12,6 @@
 set -euo pipefail
 lib="$(dirname "$0")/lib"
 source "$lib/built-bundle.bash" "${1:-}"
-render="$build/tools/lv2render/emra-render"
-uri=$("$render" --uri)
 source "$lib/scratch-session.bash"
 source "$lib/screen.bash"
 source "$lib/sound.bash"

@@ -18,8 +18,6 @@
 set -euo pipefail
 lib="$(dirname "$0")/lib"
 source "$lib/built-bundle.bash" "${1:-}"
-render="$build/tools/lv2render/emra-render"
-uri=$("$render" --uri)
 source "$lib/scratch-session.bash"
 shot_prefix=audacity-
 source "$lib/screen.bash"

@@ -18,14 +18,12 @@
 set -euo pipefail
 lib="$(dirname "$0")/lib"
 source "$lib/built-bundle.bash" "${1:-}"
-render="$build/tools/lv2render/emra-render"
 source "$lib/scratch-session.bash"
 shot_prefix=muse-
 source "$lib/screen.bash"
 source "$lib/windows.bash"
 source "$lib/sound.bash"
 require_tools muse jackd jack_lsp Xvfb xdotool import python3 sox
-uri=$("$render" --uri)
 
 # MusE's own JACK server, on JACK's dummy driver: it needs no sound card (MusE's own dummy
 # driver needs /dev/rtc or the ALSA timer, which a container may not have). What the server
