@@ -32,6 +32,7 @@ EmraAudioProcessor::EmraAudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameterState(*this, nullptr, "PARAMETERS", emra::createParameterLayout())
 {
+    emra::startValuesOnTheirSteps(parameterState);
     for (int slot = 0; slot < soldra::numParameters; ++slot)
         rawValues[(size_t) slot] = parameterState.getRawParameterValue(soldra::engineOrderIds[(size_t) slot]);
 }

@@ -51,4 +51,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         layout.add(makeParameter(p));
     return layout;
 }
+
+void startValuesOnTheirSteps(juce::AudioProcessorValueTreeState& state)
+{
+    // The state's first callback from a parameter takes the value as the parameter has it.
+    for (auto* parameter : state.processor.getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
+}
 } // namespace emra

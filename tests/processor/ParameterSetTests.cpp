@@ -221,3 +221,18 @@ TEST(ParameterSet, ValuesSetByTheHostSnapToTheIntervalAndClampToTheRange)
         EXPECT_FLOAT_EQ(probe::value(processor, c.id), c.expected) << c.id << " at " << c.normalised;
     }
 }
+
+// A host that shows a port's value compares it with the plug-in's bit for bit: a fresh
+// instance must hold every default exactly as setting that value through the parameter
+// (automation, a port, a restored session) leaves it, or opening the editor "changes" it.
+TEST(ParameterSet, AFreshValueIsWhereSettingItLeavesIt)
+{
+    EmraAudioProcessor fresh;
+    for (const auto& row : expectedParameters)
+    {
+        const float value = probe::value(fresh, row.id);
+        EmraAudioProcessor set;
+        probe::set(set, row.id, value);
+        EXPECT_EQ(probe::value(set, row.id), value) << row.id;
+    }
+}
