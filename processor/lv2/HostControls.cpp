@@ -67,7 +67,10 @@ void HostControls::writeIfNew(int hostIndex)
     const auto i = (size_t) hostIndex;
     float value = values[i]->load();
     seenAtIdle[i] = value;
-    if (value == hostValue[i] || ! std::isfinite(value))
+    // A port that already drives the parameter to this value is left alone: hosts count a
+    // write as an edit (a session marked modified), and a port may hold a value that
+    // differs only in bits the parameter's steps round away (an older build's default).
+    if (value == hostValue[i] || value == ports.valueOfPort(hostIndex, hostValue[i]) || ! std::isfinite(value))
         return;
     hostValue[i] = value;
     write(controller, parameterPort(hostIndex), sizeof(float), 0, &value);

@@ -49,6 +49,23 @@ void ParameterPorts::keepRestoredValues() noexcept
     }
 }
 
+float ParameterPorts::limited(const Target& target, float portValue) noexcept
+{
+    const float value = juce::jlimit(target.minimum, target.maximum, portValue);
+    return target.stepped ? std::round(value) : value;
+}
+
+float ParameterPorts::valueOfPort(int hostIndex, float portValue) const noexcept
+{
+    if (! std::isfinite(portValue))
+        return std::numeric_limits<float>::quiet_NaN();
+    // The steps apply() goes through: the parameter takes the value on its own steps, and
+    // the parameter state reads it back from the parameter's normalised value.
+    const auto& parameter = *targets[(size_t) hostIndex].parameter;
+    const float held = parameter.convertFrom0to1(parameter.convertTo0to1(limited(targets[(size_t) hostIndex], portValue)));
+    return parameter.convertFrom0to1(parameter.convertTo0to1(held));
+}
+
 void ParameterPorts::applyHostChanges() noexcept
 {
     // Hosts move a port now and then, and run() comes hundreds of times a second: first
@@ -74,12 +91,9 @@ void ParameterPorts::apply(size_t i, const float* port) noexcept
         return;
 
     auto& target = targets[i];
-    float value = juce::jlimit(target.minimum, target.maximum, seen);
-    if (target.stepped)
-        value = std::round(value);
     // As the framework's wrappers apply host automation: the parameter's value, then its
     // listeners (the parameter state, which updates the value the engine reads).
-    const float normalised = target.parameter->convertTo0to1(value);
+    const float normalised = target.parameter->convertTo0to1(limited(target, seen));
     target.parameter->setValue(normalised);
     target.parameter->sendValueChangedMessageToListeners(normalised);
     fromHost[i].store(target.value->load());

@@ -40,6 +40,11 @@ public:
     // host only about values that differ, so what the host set is not echoed back.
     float valueFromHost(int hostIndex) const noexcept { return fromHost[(size_t) hostIndex].load(); }
 
+    // The parameter value a port holding `portValue` stands for: what applying it would
+    // leave (NaN for a non-finite one). A port whose value only differs from the
+    // parameter's in bits the parameter's steps round away already shows that value.
+    float valueOfPort(int hostIndex, float portValue) const noexcept;
+
 private:
     struct Target
     {
@@ -50,6 +55,8 @@ private:
     };
 
     static bool connected(const float* port) noexcept { return port != &noPort; }
+    // A port value within the parameter's range, on a whole step for a stepped one.
+    static float limited(const Target& target, float portValue) noexcept;
     void apply(size_t i, const float* port) noexcept;
 
     // What an unconnected port reads: the bits a port holds before its first value, so
