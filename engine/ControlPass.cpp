@@ -12,9 +12,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace soldra
 {
+namespace
+{
+// Both channels' rows of a field into each sample's control: four samples at a time, a
+// sample's pair of values as one 8-byte store (n rounded up to whole fours, the rows'
+// padding finite).
+struct PairRows
+{
+    float (SampleControl::*field)[2];
+    const float* left;
+    const float* right;
+};
+
+template <int count>
+SOLDRA_INLINE inline void storePairs(SampleControl* control, int n, const PairRows (&rows)[count])
+{
+    using vec::Lanes;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (const PairRows& row : rows)
+        {
+            const Lanes left = vec::load<Lanes>(row.left + i), right = vec::load<Lanes>(row.right + i);
+            const Lanes low = __builtin_shufflevector(left, right, 0, 4, 1, 5);
+            const Lanes high = __builtin_shufflevector(left, right, 2, 6, 3, 7);
+            std::memcpy(control[i].*row.field, &low, 2 * sizeof(float));
+            std::memcpy(control[i + 1].*row.field, reinterpret_cast<const float*>(&low) + 2, 2 * sizeof(float));
+            std::memcpy(control[i + 2].*row.field, &high, 2 * sizeof(float));
+            std::memcpy(control[i + 3].*row.field, reinterpret_cast<const float*>(&high) + 2, 2 * sizeof(float));
+        }
+    for (; i < n; ++i)
+        for (const PairRows& row : rows)
+        {
+            (control[i].*row.field)[0] = row.left[i];
+            (control[i].*row.field)[1] = row.right[i];
+        }
+}
+} // namespace
+
 void ControlPass::startBlock(const BlockValues& values, const BlockSwitches& block)
 {
     modulation.startBlock(values, block);
@@ -74,12 +112,26 @@ ControlPass::ChunkParams ControlPass::glideChunk(int n, const ControlInputs& in)
 
 void ControlPass::drawChunk(int n, float imperfection)
 {
-    for (int i = 0; i < n; ++i)
+    if (! modulation.clockSteadily(n))
     {
-        modulation.clockStep(i, random);
-        // Clock noise; it fades out on quiet signals (LineSampling::sample).
-        for (int c = 0; c < 2; ++c)
-            chunk.control[i].noise[c] = random.next() * imperfection * 0.0002f;
+        for (int i = 0; i < n; ++i)
+        {
+            modulation.clockStep(i, random);
+            // Clock noise; it fades out on quiet signals (LineSampling::sample).
+            for (int c = 0; c < 2; ++c)
+                chunk.control[i].noise[c] = random.next() * imperfection * 0.0002f;
+        }
+        return;
+    }
+    // No random step of the LFO: the draws are the clock noise's alone, a pair a sample.
+    alignas(16) float noise[2 * chunkSize];
+    random.draws(noise, 2 * n);
+    for (int i = 0; i < 2 * n; i += 4)
+    {
+        const vec::Lanes pairs = vec::load<vec::Lanes>(noise + i) * imperfection * 0.0002f;
+        std::memcpy(chunk.control[i / 2].noise, &pairs, 2 * sizeof(float));
+        if (i + 2 < 2 * n)
+            std::memcpy(chunk.control[i / 2 + 1].noise, reinterpret_cast<const float*>(&pairs) + 2, 2 * sizeof(float));
     }
 }
 
@@ -116,16 +168,17 @@ void ControlPass::lineChunk(int n, const float* baseMs, const ControlInputs& in)
         }
     }
     const float* const targets[2] = { target[0], target[1] };
+    LineClock::glideDelays(in.lines, targets, n, [this](int i, int c, float delay) { chunk.delay[c][i] = delay; });
+    alignas(16) float a[2][chunkSize], step[2][chunkSize];
     for (int c = 0; c < 2; ++c)
+    {
         in.lines[c]->startClocks(in.block.stagesRate);
-    LineClock::glideDelays(in.lines, targets, n, [this, &in](int i, int c, float delay) {
-        chunk.delay[c][i] = delay;
-        SampleControl& s = chunk.control[i];
-        s.delay[c] = delay;
-        const LineClock::Clock clock = in.lines[c]->clock(delay);
-        s.clockA[c] = clock.a;
-        s.clockStep[c] = clock.step;
-    });
+        in.lines[c]->clocks(chunk.delay[c], n, a[c], step[c]);
+    }
+    storePairs(chunk.control, n,
+               { { &SampleControl::delay, chunk.delay[0], chunk.delay[1] },
+                 { &SampleControl::clockA, a[0], a[1] },
+                 { &SampleControl::clockStep, step[0], step[1] } });
 }
 
 void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInputs& in)
@@ -140,6 +193,10 @@ void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInpu
             if (! unmodulated[c].valid)
                 hold(unmodulated[c], params[0], 0.0f, 0.0f, 0.0f, c, in);
         const UnmodulatedControl left = unmodulated[0], right = unmodulated[1];
+        const float values[] = { left.feedbackGain, right.feedbackGain, left.g, right.g,          left.h,
+                                 right.h,           left.b0,            right.b0, left.colour, right.colour };
+        if (heldDrive.hold(values, n))
+            return;
         for (int i = 0; i < n; ++i)
         {
             SampleControl& s = chunk.control[i];
@@ -157,6 +214,7 @@ void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInpu
         return;
     }
 
+    heldDrive.forget();
     for (int c = 0; c < 2; ++c)
     {
         const Modulation::Rows& mod = chunk.modulation[c];
@@ -195,19 +253,44 @@ void ControlPass::hold(UnmodulatedControl& held, const ParamSnapshot& params, fl
 
 void ControlPass::mixChunk(int n, const ChunkParams& params)
 {
-    const float* mixOffset[2] = { modulation.offsets(ModTarget::mix, chunk.modulation[0]),
-                                  modulation.offsets(ModTarget::mix, chunk.modulation[1]) };
+    SampleControl* const control = chunk.control;
+    const float* const modValues = chunk.modulation[0].v;
+    for (int i = 0; i < n; ++i)
+        control[i].modValue = modValues[i];
+
+    // The offsets of the dry/wet mix: zeros but where the modulation goes there.
+    const bool mixModulated = modulation.target() == ModTarget::mix;
+    const float noOffset[] = { 0.0f };
+    if (mixModulated)
+        heldMixOffsets.forget();
+    if (mixModulated || ! heldMixOffsets.hold(noOffset, n))
+    {
+        const float* mixOffset[2] = { modulation.offsets(ModTarget::mix, chunk.modulation[0]),
+                                      modulation.offsets(ModTarget::mix, chunk.modulation[1]) };
+        for (int i = 0; i < n; ++i)
+        {
+            control[i].mixOffset[0] = mixOffset[0][i];
+            control[i].mixOffset[1] = mixOffset[1][i];
+        }
+    }
+
+    if (! params.gliding())
+    {
+        const ParamSnapshot& p = params[0];
+        const float values[] = { p.warmth, p.trim, p.tubeMix, p.width, p.dryWet, p.output };
+        if (heldMix.hold(values, n))
+            return;
+    }
+    else
+        heldMix.forget();
     for (int i = 0; i < n; ++i)
     {
         const ParamSnapshot& p = params[i];
-        SampleControl& s = chunk.control[i];
-        s.mixOffset[0] = mixOffset[0][i];
-        s.mixOffset[1] = mixOffset[1][i];
+        SampleControl& s = control[i];
         s.valve = ValveMix { p.warmth, p.trim, p.tubeMix };
         s.width = p.width;
         s.dryWet = p.dryWet;
         s.output = p.output;
-        s.modValue = chunk.modulation[0].v[i];
     }
 }
 

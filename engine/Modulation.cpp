@@ -69,11 +69,13 @@ void Modulation::clockChunk(const float* modFreq, int n, bool rateHolds, vec::La
     float phase = lfoPhase, fast = fastPhase;
     const float fastStep = block.fastStep;
     const bool wholeTurns = fastStep >= 1.0f;
+    bool anyWraps = false;
     for (int i = 0; i < n; ++i)
     {
         phase += steps[i];
         const bool wraps = phase >= 1.0f;
         ahead.wraps[i] = wraps;
+        anyWraps |= wraps;
         if (__builtin_expect(wraps, false))
             phase -= 1.0f;
         ahead.lfoPhase[i] = phase;
@@ -86,6 +88,7 @@ void Modulation::clockChunk(const float* modFreq, int n, bool rateHolds, vec::La
             fast = next - 1.0f;
         ahead.fastPhase[i] = fast;
     }
+    ahead.anyWraps = anyWraps;
 
     if (block.cvActive)
         return; // "CV In" takes the place of every sine
@@ -138,6 +141,18 @@ void Modulation::clockStep(int i, RandomSequence& random)
     }
     ahead.randomBefore[i] = randomBefore;
     ahead.randomNow[i] = randomValue;
+}
+
+bool Modulation::clockSteadily(int n)
+{
+    if (ahead.anyWraps)
+        return false;
+    at = n - 1;
+    lfoPhase = ahead.lfoPhase[at];
+    fastPhase = ahead.fastPhase[at];
+    std::fill(ahead.randomBefore, ahead.randomBefore + n, randomBefore);
+    std::fill(ahead.randomNow, ahead.randomNow + n, randomValue);
+    return true;
 }
 
 float Modulation::lfoShape(Waveform shape, float x, float randomPrev, float randomNow)
