@@ -16,43 +16,6 @@
 
 namespace soldra
 {
-namespace
-{
-// Both channels' rows of a field into each sample's control: four samples at a time, a
-// sample's pair of values as one 8-byte store (n rounded up to whole fours, the rows'
-// padding finite).
-struct PairRows
-{
-    float (SampleControl::*field)[2];
-    const float* left;
-    const float* right;
-};
-
-template <int count>
-SOLDRA_INLINE inline void storePairs(SampleControl* control, int n, const PairRows (&rows)[count])
-{
-    using vec::Lanes;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (const PairRows& row : rows)
-        {
-            const Lanes left = vec::load<Lanes>(row.left + i), right = vec::load<Lanes>(row.right + i);
-            const Lanes low = __builtin_shufflevector(left, right, 0, 4, 1, 5);
-            const Lanes high = __builtin_shufflevector(left, right, 2, 6, 3, 7);
-            std::memcpy(control[i].*row.field, &low, 2 * sizeof(float));
-            std::memcpy(control[i + 1].*row.field, reinterpret_cast<const float*>(&low) + 2, 2 * sizeof(float));
-            std::memcpy(control[i + 2].*row.field, &high, 2 * sizeof(float));
-            std::memcpy(control[i + 3].*row.field, reinterpret_cast<const float*>(&high) + 2, 2 * sizeof(float));
-        }
-    for (; i < n; ++i)
-        for (const PairRows& row : rows)
-        {
-            (control[i].*row.field)[0] = row.left[i];
-            (control[i].*row.field)[1] = row.right[i];
-        }
-}
-} // namespace
-
 void ControlPass::startBlock(const BlockValues& values, const BlockSwitches& block)
 {
     modulation.startBlock(values, block);
@@ -168,17 +131,16 @@ void ControlPass::lineChunk(int n, const float* baseMs, const ControlInputs& in)
         }
     }
     const float* const targets[2] = { target[0], target[1] };
-    LineClock::glideDelays(in.lines, targets, n, [this](int i, int c, float delay) { chunk.delay[c][i] = delay; });
-    alignas(16) float a[2][chunkSize], step[2][chunkSize];
     for (int c = 0; c < 2; ++c)
-    {
         in.lines[c]->startClocks(in.block.stagesRate);
-        in.lines[c]->clocks(chunk.delay[c], n, a[c], step[c]);
-    }
-    storePairs(chunk.control, n,
-               { { &SampleControl::delay, chunk.delay[0], chunk.delay[1] },
-                 { &SampleControl::clockA, a[0], a[1] },
-                 { &SampleControl::clockStep, step[0], step[1] } });
+    LineClock::glideDelays(in.lines, targets, n, [this, &in](int i, int c, float delay) {
+        chunk.delay[c][i] = delay;
+        SampleControl& s = chunk.control[i];
+        s.delay[c] = delay;
+        const LineClock::Clock clock = in.lines[c]->clock(delay);
+        s.clockA[c] = clock.a;
+        s.clockStep[c] = clock.step;
+    });
 }
 
 void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInputs& in)

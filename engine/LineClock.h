@@ -5,7 +5,6 @@
 
 #include "Memo.h"
 #include "OnePole.h"
-#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +23,6 @@ public:
         *this = LineClock();
         sampleRate = newSampleRate;
         glideRate = std::min(500.0f / newSampleRate, 1.0f);
-        atLimitCoefficient = cornerCoefficient(0.43f);
     }
 
     // The glides of two lines' delays over n samples toward targets[c][i] samples, with a
@@ -53,51 +51,62 @@ public:
 
     float delay() const { return delaySamples; } // 0: not set yet
 
-    // At a chunk's start: the clock of a one-sample delay is `stagesRate`.
+    // The filters' coefficient and the clock step of a delay of `delay` samples, at a clock
+    // of `stagesRate` for a one-sample delay. Both follow from the delay alone, so a delay
+    // that holds still keeps its clock. (The scalar exp here costs less than libmvec's
+    // four-lane one.)
+    struct Clock
+    {
+        float a = 0.0f, step = 0.0f;
+    };
+    // At a chunk's start: the clock of a one-sample delay.
     void startClocks(float stagesRate)
     {
         if (stagesRate != limitedRate)
         {
             limitedRate = stagesRate;
             limitedBelow = 0.99f * 0.21f * stagesRate / (0.43f * sampleRate);
+            clockValid = false; // a new range clocks even a delay that holds still anew
         }
     }
 
-    // The filters' coefficient a[i] and the clock step[i] of each delay of delays[0..n) (in
-    // samples, after startClocks), four at a time: n rounded up to whole fours, the row's
-    // padding finite. Both follow from the delay alone. A longer delay means a slower
-    // clock; delays below limitedBelow clock the line at the limits (the corner well past
-    // its limit, a step of 1, by 1 % of margin: far more than the divisions' rounding).
-    void clocks(const float* delays, int n, float* a, float* step)
-    {
-        using vec::Lanes;
-        const auto splat = [](float x) { return Lanes { x, x, x, x }; };
-        for (int i = 0; i < n; i += 4)
-        {
-            const Lanes d = vec::load<Lanes>(delays + i);
-            const vec::LaneInts limited = d < limitedBelow;
-            const Lanes fclk = vec::select(d >= 1.0f, limitedRate / d, splat(limitedRate));
-            Lanes corner = 0.21f * fclk / sampleRate;
-            corner = vec::select((0.43f < corner) | limited, splat(0.43f), corner); // std::min(corner, 0.43f)
-            const Lanes steps = fclk / sampleRate;
-            vec::store(step + i, vec::select((1.0f < steps) | limited, splat(1.0f), steps));
-            // The corner stops at its upper limit for all but the longest delays.
-            if (vec::allSet(corner == 0.43f))
-                vec::store(a + i, splat(atLimitCoefficient));
-            else
-                for (int k = 0; k < 4; ++k)
-                    a[i + k] = coefficient(corner[k], cornerCoefficient);
-        }
-    }
+    // The clock of a delay of `delay` samples (after startClocks). Delays below
+    // limitedBelow all share the clock at the limits.
+    Clock clock(float delay) { return delay < limitedBelow ? limited() : clockAbove(delay); }
 
 private:
+    // A clock this fast puts the corner well past its limit and steps by 1 (1 % of
+    // margin, far more than the divisions' rounding): no need to divide.
+    Clock limited() { return { coefficient(0.43f, cornerCoefficient), 1.0f }; }
+
+    // The clock of a delay of at least limitedBelow, of limitedRate for a one-sample delay.
+    Clock clockAbove(float delay)
+    {
+        uint32_t delayBits;
+        std::memcpy(&delayBits, &delay, sizeof delayBits);
+        if (! clockValid || delayBits != clockDelayBits)
+        {
+            const float fclk = delay >= 1.0f ? limitedRate / delay : limitedRate;
+            // The filters' corner stops at its upper limit for all but the longest delays, so
+            // most gliding delays keep the same coefficient.
+            current.a = coefficient(std::min(0.21f * fclk / sampleRate, 0.43f), cornerCoefficient);
+            current.step = std::min(fclk / sampleRate, 1.0f);
+            clockDelayBits = delayBits;
+            clockValid = true;
+        }
+        return current;
+    }
+
     static float cornerCoefficient(float x) { return onePoleCoefficient(x); }
 
     float sampleRate = 48000.0f;
     float glideRate = 500.0f / 48000.0f;
     float delaySamples = 0.0f;
+    // The clock of the last delay, by its bits.
+    uint32_t clockDelayBits = 0;
+    bool clockValid = false;
+    Clock current;
     Memo coefficient; // a, by the corner's share of the rate
-    float atLimitCoefficient = 0.0f; // a at the corner's upper limit
     // Delays below limitedBelow clock the line at the limits, for a clock of limitedRate.
     float limitedRate = 0.0f, limitedBelow = 0.0f;
 };
