@@ -19,7 +19,6 @@ namespace soldra
 void ControlPass::startBlock(const BlockValues& values, const BlockSwitches& block)
 {
     modulation.startBlock(values, block);
-    unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 }
 
 float ControlPass::run(int n, const float* cv, const ControlInputs& in)
@@ -32,6 +31,17 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     modulation.clockChunk(modFreq, n, in.glide.settled(), width);
 
     // Stage by stage over the chunk: each value follows from earlier stages' rows only.
+    // The unmodulated drive, feedback gain and colour follow from these alone: they hold
+    // while these do, from chunk to chunk and block to block.
+    const ParamSnapshot& p = in.params;
+    const float unmodulatedFrom[] = { p.overdrive,           p.bias,
+                                      p.feedback,            p.trim,
+                                      p.tubeMix,             p.colour,
+                                      in.values.resonance,   in.block.polarity,
+                                      (float) in.block.mode, (float) in.block.tubePath };
+    if (! unmodulatedInputs.hold(unmodulatedFrom, 1))
+        unmodulated[0].valid = unmodulated[1].valid = false;
+
     const ChunkParams params = glideChunk(n, in);
     drawChunk(n, in.values.imperfection);
 
