@@ -287,14 +287,31 @@ void ControlPass::tapsSampleBySample(int n, const ChunkParams& params)
 
 float ControlPass::shortestDelay(int n, const ChunkParams& params, EffectMode mode) const
 {
-    float shortest = 1e30f;
-    for (int i = 0; i < n; ++i)
+    if (mode == EffectMode::ensemble && params.gliding())
     {
-        float d = std::min(chunk.delay[0][i], chunk.delay[1][i]);
-        if (mode == EffectMode::ensemble) // the taps swing below the channel's delay
-            d = d - ensemble::reachBelowDelay(params[i].cvLevel, sampleRate);
-        shortest = std::min(shortest, d);
+        float shortest = 1e30f;
+        for (int i = 0; i < n; ++i) // the taps swing below the channel's delay
+            shortest = std::min(shortest, std::min(chunk.delay[0][i], chunk.delay[1][i])
+                                              - ensemble::reachBelowDelay(params[i].cvLevel, sampleRate));
+        return shortest;
     }
+    // Either line's shortest delay, four samples at a time (the order of a minimum of
+    // positive values changes nothing).
+    using vec::Lanes;
+    Lanes lowest = { 1e30f, 1e30f, 1e30f, 1e30f };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (const float* row : chunk.delay)
+        {
+            const Lanes d = vec::load<Lanes>(row + i);
+            lowest = vec::select(d < lowest, d, lowest);
+        }
+    float shortest = std::min({ lowest[0], lowest[1], lowest[2], lowest[3] });
+    for (; i < n; ++i)
+        shortest = std::min(shortest, std::min(chunk.delay[0][i], chunk.delay[1][i]));
+    // One reach below them all: subtracting the same value keeps their order.
+    if (mode == EffectMode::ensemble)
+        shortest = shortest - ensemble::reachBelowDelay(params[0].cvLevel, sampleRate);
     return shortest;
 }
 
