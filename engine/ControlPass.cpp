@@ -99,12 +99,13 @@ void ControlPass::drawChunk(int n, float imperfection)
     // No random step of the LFO: the draws are the clock noise's alone, a pair a sample.
     alignas(16) float noise[2 * chunkSize];
     random.draws(noise, 2 * n);
-    for (int i = 0; i < 2 * n; i += 4)
+    for (int i = 0; i < n; i += 2) // two samples' pairs at a time
     {
-        const vec::Lanes pairs = vec::load<vec::Lanes>(noise + i) * imperfection * 0.0002f;
-        std::memcpy(chunk.control[i / 2].noise, &pairs, 2 * sizeof(float));
-        if (i + 2 < 2 * n)
-            std::memcpy(chunk.control[i / 2 + 1].noise, reinterpret_cast<const float*>(&pairs) + 2, 2 * sizeof(float));
+        float pairs[4];
+        vec::store(pairs, vec::load<vec::Lanes>(noise + 2 * i) * imperfection * 0.0002f);
+        std::memcpy(chunk.control[i].noise, pairs, sizeof chunk.control[i].noise);
+        if (i + 1 < n)
+            std::memcpy(chunk.control[i + 1].noise, pairs + 2, sizeof chunk.control[i].noise);
     }
 }
 
