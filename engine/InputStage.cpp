@@ -25,24 +25,33 @@ void storeTwo(float* row, int i, Lanes v) { std::memcpy(row + 2 * i, &v, sizeof 
 Lanes splat(float x) { return Lanes { x, x, x, x }; }
 
 // count <= 4 values of a row from i, zeros after them (never read past the row's end).
+// (Built lane by lane from scalars: a vector written in memory a lane at a time and read
+// back whole would wait for the writes.)
 Lanes loadUpTo(const float* row, int i, int count)
 {
-    Lanes v = {};
-    if (count == 4)
-        std::memcpy(&v, row + i, sizeof v);
-    else
-        for (int k = 0; k < count; ++k)
-            v[k] = row[i + k];
+    const float* const p = row + i;
+    switch (count)
+    {
+        case 1: return Lanes { p[0], 0.0f, 0.0f, 0.0f };
+        case 2: return Lanes { p[0], p[1], 0.0f, 0.0f };
+        case 3: return Lanes { p[0], p[1], p[2], 0.0f };
+        default: break;
+    }
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 void storeUpTo(float* row, int i, int count, Lanes v)
 {
-    if (count == 4)
-        std::memcpy(row + i, &v, sizeof v);
-    else
-        for (int k = 0; k < count; ++k)
-            row[i + k] = v[k];
+    float* const p = row + i;
+    switch (count)
+    {
+        case 3: p[2] = v[2]; [[fallthrough]];
+        case 2: p[1] = v[1]; [[fallthrough]];
+        case 1: p[0] = v[0]; break;
+        default: std::memcpy(p, &v, sizeof v);
+    }
 }
 } // namespace
 

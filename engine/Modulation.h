@@ -33,9 +33,9 @@ public:
     void draws(float* out, int count)
     {
         using Ints = uint32_t __attribute__((vector_size(16)));
-        Ints lanes;
-        for (int k = 0; k < 4; ++k)
-            lanes[k] = state = state * multiplier + increment;
+        const uint32_t first = state * multiplier + increment, second = first * multiplier + increment;
+        const uint32_t third = second * multiplier + increment;
+        Ints lanes = { first, second, third, third * multiplier + increment };
         // Four steps at once: x -> m^4 x + c (m^3 + m^2 + m + 1), modulo 2^32.
         constexpr uint32_t m2 = multiplier * multiplier, m4 = m2 * m2;
         constexpr uint32_t c4 = increment * (m2 * multiplier + m2 + multiplier + 1u);
