@@ -32,6 +32,12 @@ public:
     // each lane steps the sequence four draws on, so the values are next()'s, bit for bit.
     void draws(float* out, int count)
     {
+        if (count < 8) // too few to pay for the vector steps
+        {
+            for (int i = 0; i < count; ++i)
+                out[i] = next();
+            return;
+        }
         using Ints = uint32_t __attribute__((vector_size(16)));
         const uint32_t first = state * multiplier + increment, second = first * multiplier + increment;
         const uint32_t third = second * multiplier + increment;
