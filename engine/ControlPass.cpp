@@ -30,7 +30,6 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     in.glide.ahead(in.params.modFreq, in.values.modFreq, n, modFreq);
     modulation.clockChunk(modFreq, n, in.glide.settled(), width);
 
-    // Stage by stage over the chunk: each value follows from earlier stages' rows only.
     // The unmodulated drive, feedback gain and colour follow from these alone: they hold
     // while these do, from chunk to chunk and block to block.
     const ParamSnapshot& p = in.params;
@@ -42,6 +41,7 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     if (! unmodulatedInputs.hold(unmodulatedFrom, 1))
         unmodulated[0].valid = unmodulated[1].valid = false;
 
+    // Stage by stage over the chunk: each value follows from earlier stages' rows only.
     const ChunkParams params = glideChunk(n, in);
     drawChunk(n, in.values.imperfection);
 
