@@ -33,11 +33,16 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     // The unmodulated drive, feedback gain and colour follow from these alone: they hold
     // while these do, from chunk to chunk and block to block.
     const ParamSnapshot& p = in.params;
-    const float unmodulatedFrom[] = { p.overdrive,           p.bias,
-                                      p.feedback,            p.trim,
-                                      p.tubeMix,             p.colour,
-                                      in.values.resonance,   in.block.polarity,
-                                      (float) in.block.mode, (float) in.block.tubePath };
+    const float unmodulatedFrom[] = { p.overdrive,
+                                      p.bias,
+                                      p.feedback,
+                                      p.trim,
+                                      p.tubeMix,
+                                      p.colour,
+                                      in.values.resonance,
+                                      in.block.polarity,
+                                      (float) in.block.mode,
+                                      (float) in.block.tubePath };
     if (! unmodulatedInputs.hold(unmodulatedFrom, 1))
         unmodulated[0].valid = unmodulated[1].valid = false;
 
@@ -166,8 +171,8 @@ void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInpu
             if (! unmodulated[c].valid)
                 hold(unmodulated[c], params[0], 0.0f, 0.0f, 0.0f, c, in);
         const UnmodulatedControl left = unmodulated[0], right = unmodulated[1];
-        const float values[] = { left.feedbackGain, right.feedbackGain, left.g, right.g,          left.h,
-                                 right.h,           left.b0,            right.b0, left.colour, right.colour };
+        const float values[] = { left.feedbackGain, right.feedbackGain, left.g,      right.g,     left.h, right.h,
+                                 left.b0,           right.b0,           left.colour, right.colour };
         if (heldDrive.hold(values, n))
             return;
         for (int i = 0; i < n; ++i)

@@ -183,9 +183,9 @@ private:
         void forget() { rows = 0; } // the rows were stored with other values
     };
     HeldRows<10> unmodulatedInputs; // what `unmodulated` was worked out from (as one row)
-    HeldRows<10> heldDrive; // the drive, feedback gain and colour while unmodulated
-    HeldRows<6> heldMix;    // valve mix, width and levels while the parameters hold
-    HeldRows<1> heldMixOffsets; // no offset of the dry/wet mix
+    HeldRows<10> heldDrive;         // the drive, feedback gain and colour while unmodulated
+    HeldRows<6> heldMix;            // valve mix, width and levels while the parameters hold
+    HeldRows<1> heldMixOffsets;     // no offset of the dry/wet mix
 
     // The chunk's control: each sample's, and the rows the stages work it out by (each
     // whole passes of the widest vector, the padding finite).

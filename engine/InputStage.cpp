@@ -112,7 +112,8 @@ void InputStage::process(const float* const in[2], const float* level, int n, fl
         env += (magnitude - env) * r / rate;
         storePair(e, 0, env);
     };
-    const auto quietStep = [&low, quietShare](const float* x) SOLDRA_INLINE { low += (vec::pair(x) - low) * quietShare; };
+    const auto quietStep = [&low, quietShare](const float* x)
+                               SOLDRA_INLINE { low += (vec::pair(x) - low) * quietShare; };
     const auto loudStep = [&low](const float* x, const float* a, float* s) SOLDRA_INLINE {
         low += (vec::pair(x) - low) * (1.0f - vec::pair(a));
         storePair(s, 0, 1.35f * low);

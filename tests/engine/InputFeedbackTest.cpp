@@ -190,8 +190,16 @@ TEST(Feedback, SwitchesAtABlockStartReachTheHeldControl)
     const Case cases[] = {
         { "valve out of the return path", [](BlockValues&) {}, [](BlockValues& v) { v.tubePath = 1; } },
         { "delay to flanger", [](BlockValues&) {}, [](BlockValues& v) { v.effectMode = 1; } },
-        { "negative", [](BlockValues& v) { v.effectMode = 1; }, [](BlockValues& v) { v.effectMode = 1; v.negative = 1; } },
-        { "resonance", [](BlockValues& v) { v.effectMode = 1; }, [](BlockValues& v) { v.effectMode = 1; v.resonance = 0.9f; } },
+        { "negative", [](BlockValues& v) { v.effectMode = 1; },
+          [](BlockValues& v) {
+              v.effectMode = 1;
+              v.negative = 1;
+          } },
+        { "resonance", [](BlockValues& v) { v.effectMode = 1; },
+          [](BlockValues& v) {
+              v.effectMode = 1;
+              v.resonance = 0.9f;
+          } },
     };
     BlockValues settings = neutral();
     settings.feedback = 0.6f;
