@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace soldra
 {
 void ControlPass::startBlock(const BlockValues& values, const BlockSwitches& block)
 {
     modulation.startBlock(values, block);
-    unmodulated[0].valid = unmodulated[1].valid = false; // the block's switches may have moved
 }
 
 float ControlPass::run(int n, const float* cv, const ControlInputs& in)
@@ -29,6 +29,22 @@ float ControlPass::run(int n, const float* cv, const ControlInputs& in)
     float modFreq[chunkSize];
     in.glide.ahead(in.params.modFreq, in.values.modFreq, n, modFreq);
     modulation.clockChunk(modFreq, n, in.glide.settled(), width);
+
+    // The unmodulated drive, feedback gain and colour follow from these alone: they hold
+    // while these do, from chunk to chunk and block to block.
+    const ParamSnapshot& p = in.params;
+    const float unmodulatedFrom[] = { p.overdrive,
+                                      p.bias,
+                                      p.feedback,
+                                      p.trim,
+                                      p.tubeMix,
+                                      p.colour,
+                                      in.values.resonance,
+                                      in.block.polarity,
+                                      (float) in.block.mode,
+                                      (float) in.block.tubePath };
+    if (! unmodulatedInputs.hold(unmodulatedFrom, 1))
+        unmodulated[0].valid = unmodulated[1].valid = false;
 
     // Stage by stage over the chunk: each value follows from earlier stages' rows only.
     const ChunkParams params = glideChunk(n, in);
@@ -74,12 +90,27 @@ ControlPass::ChunkParams ControlPass::glideChunk(int n, const ControlInputs& in)
 
 void ControlPass::drawChunk(int n, float imperfection)
 {
-    for (int i = 0; i < n; ++i)
+    if (! modulation.clockSteadily(n))
     {
-        modulation.clockStep(i, random);
-        // Clock noise; it fades out on quiet signals (LineSampling::sample).
-        for (int c = 0; c < 2; ++c)
-            chunk.control[i].noise[c] = random.next() * imperfection * 0.0002f;
+        for (int i = 0; i < n; ++i)
+        {
+            modulation.clockStep(i, random);
+            // Clock noise; it fades out on quiet signals (LineSampling::sample).
+            for (int c = 0; c < 2; ++c)
+                chunk.control[i].noise[c] = random.next() * imperfection * 0.0002f;
+        }
+        return;
+    }
+    // No random step of the LFO: the draws are the clock noise's alone, a pair a sample.
+    alignas(16) float noise[2 * chunkSize];
+    random.draws(noise, 2 * n);
+    for (int i = 0; i < n; i += 2) // two samples' pairs at a time
+    {
+        float pairs[4];
+        vec::store(pairs, vec::load<vec::Lanes>(noise + 2 * i) * imperfection * 0.0002f);
+        std::memcpy(chunk.control[i].noise, pairs, sizeof chunk.control[i].noise);
+        if (i + 1 < n)
+            std::memcpy(chunk.control[i + 1].noise, pairs + 2, sizeof chunk.control[i].noise);
     }
 }
 
@@ -140,6 +171,10 @@ void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInpu
             if (! unmodulated[c].valid)
                 hold(unmodulated[c], params[0], 0.0f, 0.0f, 0.0f, c, in);
         const UnmodulatedControl left = unmodulated[0], right = unmodulated[1];
+        const float values[] = { left.feedbackGain, right.feedbackGain, left.g,      right.g,     left.h, right.h,
+                                 left.b0,           right.b0,           left.colour, right.colour };
+        if (heldDrive.hold(values, n))
+            return;
         for (int i = 0; i < n; ++i)
         {
             SampleControl& s = chunk.control[i];
@@ -157,6 +192,7 @@ void ControlPass::driveChunk(int n, const ChunkParams& params, const ControlInpu
         return;
     }
 
+    heldDrive.forget();
     for (int c = 0; c < 2; ++c)
     {
         const Modulation::Rows& mod = chunk.modulation[c];
@@ -195,19 +231,44 @@ void ControlPass::hold(UnmodulatedControl& held, const ParamSnapshot& params, fl
 
 void ControlPass::mixChunk(int n, const ChunkParams& params)
 {
-    const float* mixOffset[2] = { modulation.offsets(ModTarget::mix, chunk.modulation[0]),
-                                  modulation.offsets(ModTarget::mix, chunk.modulation[1]) };
+    SampleControl* const control = chunk.control;
+    const float* const modValues = chunk.modulation[0].v;
+    for (int i = 0; i < n; ++i)
+        control[i].modValue = modValues[i];
+
+    // The offsets of the dry/wet mix: zeros but where the modulation goes there.
+    const bool mixModulated = modulation.target() == ModTarget::mix;
+    const float noOffset[] = { 0.0f };
+    if (mixModulated)
+        heldMixOffsets.forget();
+    if (mixModulated || ! heldMixOffsets.hold(noOffset, n))
+    {
+        const float* mixOffset[2] = { modulation.offsets(ModTarget::mix, chunk.modulation[0]),
+                                      modulation.offsets(ModTarget::mix, chunk.modulation[1]) };
+        for (int i = 0; i < n; ++i)
+        {
+            control[i].mixOffset[0] = mixOffset[0][i];
+            control[i].mixOffset[1] = mixOffset[1][i];
+        }
+    }
+
+    if (! params.gliding())
+    {
+        const ParamSnapshot& p = params[0];
+        const float values[] = { p.warmth, p.trim, p.tubeMix, p.width, p.dryWet, p.output };
+        if (heldMix.hold(values, n))
+            return;
+    }
+    else
+        heldMix.forget();
     for (int i = 0; i < n; ++i)
     {
         const ParamSnapshot& p = params[i];
-        SampleControl& s = chunk.control[i];
-        s.mixOffset[0] = mixOffset[0][i];
-        s.mixOffset[1] = mixOffset[1][i];
+        SampleControl& s = control[i];
         s.valve = ValveMix { p.warmth, p.trim, p.tubeMix };
         s.width = p.width;
         s.dryWet = p.dryWet;
         s.output = p.output;
-        s.modValue = chunk.modulation[0].v[i];
     }
 }
 
@@ -232,14 +293,31 @@ void ControlPass::tapsSampleBySample(int n, const ChunkParams& params)
 
 float ControlPass::shortestDelay(int n, const ChunkParams& params, EffectMode mode) const
 {
-    float shortest = 1e30f;
-    for (int i = 0; i < n; ++i)
+    if (mode == EffectMode::ensemble && params.gliding())
     {
-        float d = std::min(chunk.delay[0][i], chunk.delay[1][i]);
-        if (mode == EffectMode::ensemble) // the taps swing below the channel's delay
-            d = d - ensemble::reachBelowDelay(params[i].cvLevel, sampleRate);
-        shortest = std::min(shortest, d);
+        float shortest = 1e30f;
+        for (int i = 0; i < n; ++i) // the taps swing below the channel's delay
+            shortest = std::min(shortest, std::min(chunk.delay[0][i], chunk.delay[1][i])
+                                              - ensemble::reachBelowDelay(params[i].cvLevel, sampleRate));
+        return shortest;
     }
+    // Either line's shortest delay, four samples at a time (the order of a minimum of
+    // positive values changes nothing).
+    using vec::Lanes;
+    Lanes lowest = { 1e30f, 1e30f, 1e30f, 1e30f };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (const float* row : chunk.delay)
+        {
+            const Lanes d = vec::load<Lanes>(row + i);
+            lowest = vec::select(d < lowest, d, lowest);
+        }
+    float shortest = std::min({ lowest[0], lowest[1], lowest[2], lowest[3] });
+    for (; i < n; ++i)
+        shortest = std::min(shortest, std::min(chunk.delay[0][i], chunk.delay[1][i]));
+    // One reach below them all: subtracting the same value keeps their order.
+    if (mode == EffectMode::ensemble)
+        shortest = shortest - ensemble::reachBelowDelay(params[0].cvLevel, sampleRate);
     return shortest;
 }
 

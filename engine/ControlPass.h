@@ -18,6 +18,7 @@
 #include "VectorMath.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace soldra
 {
@@ -160,6 +161,31 @@ private:
         bool valid = false;
         float g = 0.0f, h = 0.0f, b0 = 0.0f, feedbackGain = 0.0f, colour = 0.0f;
     } unmodulated[2];
+
+    // How many of the chunk's first rows of control hold a group of values that holds
+    // still from chunk to chunk (bit for bit): a chunk that finds them there again need
+    // not store them.
+    template <int count>
+    struct HeldRows
+    {
+        float values[count] = {};
+        int rows = 0;
+        // Whether rows [0, n) hold `now` already; if not, the caller stores them there.
+        bool hold(const float (&now)[count], int n)
+        {
+            const bool same = std::memcmp(now, values, sizeof values) == 0;
+            if (same && rows >= n)
+                return true;
+            rows = same ? std::max(rows, n) : n;
+            std::memcpy(values, now, sizeof values);
+            return false;
+        }
+        void forget() { rows = 0; } // the rows were stored with other values
+    };
+    HeldRows<10> unmodulatedInputs; // what `unmodulated` was worked out from (as one row)
+    HeldRows<10> heldDrive;         // the drive, feedback gain and colour while unmodulated
+    HeldRows<6> heldMix;            // valve mix, width and levels while the parameters hold
+    HeldRows<1> heldMixOffsets;     // no offset of the dry/wet mix
 
     // The chunk's control: each sample's, and the rows the stages work it out by (each
     // whole passes of the widest vector, the padding finite).

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 
 namespace soldra
 {
@@ -11,7 +10,6 @@ using vec::Lanes;
 
 namespace
 {
-Lanes loadPair(const float* row, int i) { return Lanes { row[2 * i], row[2 * i + 1], 0.0f, 0.0f }; }
 void storePair(float* row, int i, Lanes v) { std::memcpy(row + 2 * i, &v, 2 * sizeof(float)); }
 
 // Samples i and i + 1 of a row.
@@ -25,6 +23,36 @@ Lanes loadTwo(const float* row, int i)
 void storeTwo(float* row, int i, Lanes v) { std::memcpy(row + 2 * i, &v, sizeof v); }
 
 Lanes splat(float x) { return Lanes { x, x, x, x }; }
+
+// count <= 4 values of a row from i, zeros after them (never read past the row's end).
+// (Built lane by lane from scalars: a vector written in memory a lane at a time and read
+// back whole would wait for the writes.)
+Lanes loadUpTo(const float* row, int i, int count)
+{
+    const float* const p = row + i;
+    switch (count)
+    {
+        case 1: return Lanes { p[0], 0.0f, 0.0f, 0.0f };
+        case 2: return Lanes { p[0], p[1], 0.0f, 0.0f };
+        case 3: return Lanes { p[0], p[1], p[2], 0.0f };
+        default: break;
+    }
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void storeUpTo(float* row, int i, int count, Lanes v)
+{
+    float* const p = row + i;
+    switch (count)
+    {
+        case 3: p[2] = v[2]; [[fallthrough]];
+        case 2: p[1] = v[1]; [[fallthrough]];
+        case 1: p[0] = v[0]; break;
+        default: std::memcpy(p, &v, sizeof v);
+    }
+}
 } // namespace
 
 // The chunk's values between the steps. A row keeps both channels of a sample side by
@@ -38,111 +66,147 @@ struct InputStage::Rows
     alignas(64) float shares[size];       // the saturated copy's share
     alignas(64) float coefficients[size]; // the low-pass's exp argument, then its exp
     alignas(64) float saturated[size];    // the driven low-pass, then its tanh
-
-    // The samples from n to the end of its stretch: a stretch's vector work runs whole.
-    void clearPast(int n)
-    {
-        const int end = (n + stretch - 1) / stretch * stretch;
-        for (float* row : { levelled, envelopes, saturated })
-            std::memset(row + 2 * n, 0, (size_t) (end - n) * 2 * sizeof(float));
-    }
-};
-
-// The two chains of dependent steps, both channels in lanes 0 and 1.
-struct InputStage::Chains
-{
-    Lanes envelope, lowpass;
 };
 
 // The input stage hears the input alone, never the feedback, so it runs a chunk ahead of
-// the per-sample loop. Its envelope and its low-pass are each a chain of dependent steps
-// from sample to sample, both channels side by side in lanes 0 and 1 (the same arithmetic
-// lane by lane as one channel alone). Everything else runs on values worked out at least
-// a stretch before, two samples to a vector, the exp and the tanh a stretch at a time. So
-// one loop runs the envelope of stretch k, the corners of stretch k - 1, the low-pass of
-// stretch k - 2 and the crossfade of stretch k - 3, and the processor overlaps them all
-// with the envelope's chain; every value is still worked out by the same operations.
+// the per-sample loop, stage by stage over the chunk. Its envelope and its low-pass are
+// each a chain of dependent steps from sample to sample, both channels side by side in
+// lanes 0 and 1 (the same arithmetic lane by lane as one channel alone). Most stretches
+// stay below the threshold all through: there the output is the levelled input itself,
+// and the low-pass only keeps its state at the clean corner, so only the stretches above
+// it pay for the corners, the exp, the tanh and the crossfade. Every value is worked out
+// by the same operations as sample by sample.
 void InputStage::process(const float* const in[2], const float* level, int n, float* const out[2], vec::LaneWidth width)
 {
     static_assert(maxSamples % stretch == 0, "whole stretches fill the rows");
     Rows rows;
-    rows.clearPast(n);
-    Chains chains { { envelopes[0], envelopes[1], 0.0f, 0.0f }, { lowpasses[0], lowpasses[1], 0.0f, 0.0f } };
+    const int stretches = (n + stretch - 1) / stretch, padded = stretches * stretch;
 
-    const int stretches = (n + stretch - 1) / stretch;
-    const auto inStretch = [stretches](int k) { return k >= 0 && k < stretches; };
-    for (int k = 0; k < stretches + 3; ++k)
+    // The input level, four samples of a channel at a time: the output wherever the
+    // saturated copy has no share, and the rows of both channels side by side.
+    for (int i = 0; i < n; i += 4)
     {
-        const int envelopeAt = k * stretch, cornerAt = envelopeAt - stretch, lowpassAt = cornerAt - stretch,
-                  blendAt = lowpassAt - stretch;
-        // Most stretches stay below the threshold all through: no share and the clean
-        // corner, whose exp is known.
-        const bool quiet = inStretch(k - 1) && quietStretch(cornerAt, rows);
-        if (quiet)
-            quietCorners(cornerAt, rows, width);
-        if (blendAt >= 0 && envelopeAt + stretch <= n)
-            // All four stretches whole: the steps side by side, nothing to check.
-            for (int j = 0; j < stretch; j += 2)
-            {
-                envelopeStep(in, level, envelopeAt + j, rows, chains);
-                envelopeStep(in, level, envelopeAt + j + 1, rows, chains);
-                if (! quiet)
-                    corners(cornerAt + j, rows);
-                lowpassStep(lowpassAt + j, rows, chains);
-                lowpassStep(lowpassAt + j + 1, rows, chains);
-                blend(blendAt + j, n, rows, out);
-            }
-        else
-        {
-            // Filling or draining the pipeline (or a short chunk): each stage over the
-            // samples of its stretch that there are.
-            for (int i = envelopeAt; i < std::min(envelopeAt + stretch, n); ++i)
-                envelopeStep(in, level, i, rows, chains);
-            if (inStretch(k - 1) && ! quiet)
-                for (int j = 0; j < stretch; j += 2)
-                    corners(cornerAt + j, rows);
-            for (int i = std::max(lowpassAt, 0); i < std::min(lowpassAt + stretch, n); ++i)
-                lowpassStep(i, rows, chains);
-            if (inStretch(k - 3))
-                for (int j = 0; j < std::min(stretch, n - blendAt); j += 2)
-                    blend(blendAt + j, n, rows, out);
-        }
-
-        if (inStretch(k - 1) && ! quiet)
-        {
-            float* const coefficients = rows.coefficients + 2 * cornerAt;
-            vec::expWide(coefficients, coefficients, 2 * stretch, width);
-        }
-        // Below the threshold the saturated copy has no share: a stretch without one needs
-        // no tanh (the crossfade keeps x wherever the share is 0).
-        if (inStretch(k - 2))
-        {
-            vec::LaneInts shared = {};
-            for (int j = 0; j < stretch; j += 2)
-                shared |= loadTwo(rows.shares, lowpassAt + j) != Lanes {};
-            float* const saturated = rows.saturated + 2 * lowpassAt;
-            if (! vec::allSet(shared == 0))
-                vec::tanhWide(saturated, saturated, 2 * stretch, width);
-        }
+        const int count = std::min(4, n - i);
+        const Lanes gain = loadUpTo(level, i, count);
+        const Lanes left = loadUpTo(in[0], i, count) * gain * 1.6f;
+        const Lanes right = loadUpTo(in[1], i, count) * gain * 1.6f;
+        storeUpTo(out[0], i, count, left);
+        storeUpTo(out[1], i, count, right);
+        storeTwo(rows.levelled, i, __builtin_shufflevector(left, right, 0, 4, 1, 5));
+        storeTwo(rows.levelled, i + 2, __builtin_shufflevector(left, right, 2, 6, 3, 7));
     }
 
+    // The two chains share one loop, a stretch apart, so they overlap: the envelope of
+    // stretch k beside the low-pass of stretch k - 1, whose corners follow from envelopes
+    // already known. Where a stretch stays quiet the low-pass runs at the clean corner.
+    prepareQuietCorner(width);
+    const Lanes quietShare = splat(1.0f - quietExp);
+    const float rate = sampleRate;
+    Lanes env = { envelopes[0], envelopes[1], 0.0f, 0.0f };
+    Lanes low = { lowpasses[0], lowpasses[1], 0.0f, 0.0f };
+    // Each step at one sample's pair of a row (levelled input x, envelope e, coefficient a,
+    // saturated s).
+    const auto envelopeStep = [&env, rate](const float* x, float* e) SOLDRA_INLINE {
+        const Lanes magnitude = vec::magnitude(vec::pair(x));
+        const Lanes r = vec::select(magnitude > env, splat(520.0f), splat(9.0f)); // attack, release
+        env += (magnitude - env) * r / rate;
+        storePair(e, 0, env);
+    };
+    const auto quietStep = [&low, quietShare](const float* x)
+                               SOLDRA_INLINE { low += (vec::pair(x) - low) * quietShare; };
+    const auto loudStep = [&low](const float* x, const float* a, float* s) SOLDRA_INLINE {
+        low += (vec::pair(x) - low) * (1.0f - vec::pair(a));
+        storePair(s, 0, 1.35f * low);
+    };
+
+    bool loud = false; // the low-pass's stretch reaches above the threshold
+    for (int k = 0; k <= stretches; ++k)
+    {
+        const int envelopeAt = k * stretch, lowpassAt = envelopeAt - stretch;
+        if (k > 0)
+            loud = loudCorners(lowpassAt, rows, width);
+        const int envelopeSteps = k < stretches ? std::min(stretch, n - envelopeAt) : 0;
+        const int lowpassSteps = k > 0 ? std::min(stretch, n - lowpassAt) : 0;
+        const float* const levelled = rows.levelled + 2 * envelopeAt;
+        float* const enveloped = rows.envelopes + 2 * envelopeAt;
+        const float* const lowpassIn = rows.levelled + 2 * lowpassAt;
+        const float* const coefficients = rows.coefficients + 2 * lowpassAt;
+        float* const saturated = rows.saturated + 2 * lowpassAt;
+        if (envelopeSteps == stretch && lowpassSteps == stretch)
+        {
+            if (loud)
+                for (int j = 0; j < 2 * stretch; j += 2)
+                {
+                    envelopeStep(levelled + j, enveloped + j);
+                    loudStep(lowpassIn + j, coefficients + j, saturated + j);
+                }
+            else
+                for (int j = 0; j < 2 * stretch; j += 2)
+                {
+                    envelopeStep(levelled + j, enveloped + j);
+                    quietStep(lowpassIn + j);
+                }
+        }
+        else
+        {
+            for (int j = 0; j < 2 * envelopeSteps; j += 2)
+                envelopeStep(levelled + j, enveloped + j);
+            // The last stretch's samples past n: no envelope, so no share.
+            if (envelopeSteps > 0 && envelopeSteps < stretch)
+                std::fill(rows.envelopes + 2 * n, rows.envelopes + 2 * padded, 0.0f);
+            for (int j = 0; j < 2 * lowpassSteps; j += 2)
+                loud ? loudStep(lowpassIn + j, coefficients + j, saturated + j) : quietStep(lowpassIn + j);
+        }
+        if (loud)
+        {
+            const int end = lowpassAt + lowpassSteps;
+            std::fill(rows.saturated + 2 * end, rows.saturated + 2 * (lowpassAt + stretch), 0.0f);
+            saturate(lowpassAt, n, rows, out, width);
+        }
+    }
     for (int c = 0; c < 2; ++c)
     {
-        envelopes[c] = chains.envelope[c];
-        lowpasses[c] = chains.lowpass[c];
+        envelopes[c] = env[c];
+        lowpasses[c] = low[c];
     }
 }
 
-// Sample i's levelled input and envelope.
-inline void InputStage::envelopeStep(const float* const in[2], const float* level, int i, Rows& rows,
-                                     Chains& chains) const
+// Whether the stretch from sample `at` reaches above the threshold; if it does, its
+// shares and its low-pass coefficients.
+bool InputStage::loudCorners(int at, Rows& rows, vec::LaneWidth width) const
 {
-    const Lanes x = Lanes { in[0][i], in[1][i], 0.0f, 0.0f } * level[i] * 1.6f;
-    Lanes& env = chains.envelope;
-    const Lanes r = vec::select(vec::magnitude(x) > env, splat(520.0f), splat(9.0f)); // attack, release
-    env += (vec::magnitude(x) - env) * r / sampleRate;
-    storePair(rows.levelled, i, x);
-    storePair(rows.envelopes, i, env);
+    if (quietStretch(at, rows))
+        return false;
+    for (int j = 0; j < stretch; j += 2)
+        corners(at + j, rows);
+    float* const coefficients = rows.coefficients + 2 * at;
+    vec::expWide(coefficients, coefficients, 2 * stretch, width);
+    return true;
+}
+
+// A loud stretch's output: the saturated copy's tanh crossfaded in by its share, where it
+// has one. Where the share is 0 the output keeps x itself (x + (tanh - x) * 0 is x but for
+// the sign of a zero).
+void InputStage::saturate(int at, int n, Rows& rows, float* const out[2], vec::LaneWidth width)
+{
+    vec::LaneInts shared = {};
+    for (int j = 0; j < stretch; j += 2)
+        shared |= loadTwo(rows.shares, at + j) != Lanes {};
+    if (vec::allSet(shared == 0))
+        return;
+    float* const saturated = rows.saturated + 2 * at;
+    vec::tanhWide(saturated, saturated, 2 * stretch, width);
+    const auto blended = [&rows](int i) {
+        const Lanes x = loadTwo(rows.levelled, i), m = loadTwo(rows.shares, i);
+        return vec::select(m != Lanes {}, x + (loadTwo(rows.saturated, i) - x) * m, x);
+    };
+    for (int i = at; i < std::min(at + stretch, n); i += 4) // four samples, each channel's in a vector
+    {
+        const Lanes first = blended(i), second = blended(i + 2);
+        const int count = std::min(4, n - i);
+        storeUpTo(out[0], i, count, __builtin_shufflevector(first, second, 0, 2, 4, 6));
+        storeUpTo(out[1], i, count, __builtin_shufflevector(first, second, 1, 3, 5, 7));
+    }
 }
 
 // Samples i and i + 1: how far the envelope lies above 0.65 (at or below it: no share).
@@ -171,45 +235,20 @@ inline bool InputStage::quietStretch(int at, const Rows& rows)
     return vec::allSet(above == 0);
 }
 
-// A quiet stretch's corners: no share, and the corner a depth of 0 gives, through the exp
-// of this lane width (worked out once, by corners and the same exp pass).
-void InputStage::quietCorners(int at, Rows& rows, vec::LaneWidth width)
+// The exp of the corner a depth of 0 gives, through the exp of this lane width (worked out
+// once, by corners and the same exp pass): a quiet stretch's low-pass coefficient.
+void InputStage::prepareQuietCorner(vec::LaneWidth width)
 {
-    if (! quietReady || quietWidth != width)
-    {
-        Rows quiet;
-        std::fill(quiet.envelopes, quiet.envelopes + 2 * stretch, 0.65f);
-        for (int j = 0; j < stretch; j += 2)
-            corners(j, quiet);
-        vec::expWide(quiet.coefficients, quiet.coefficients, 2 * stretch, width);
-        quietExp = quiet.coefficients[0];
-        quietWidth = width;
-        quietReady = true;
-    }
-    std::fill(rows.shares + 2 * at, rows.shares + 2 * (at + stretch), 0.0f);
-    std::fill(rows.coefficients + 2 * at, rows.coefficients + 2 * (at + stretch), quietExp);
-}
-
-// Sample i's darker copy: the low-pass at its corner's exp, driven into the saturation.
-inline void InputStage::lowpassStep(int i, Rows& rows, Chains& chains)
-{
-    Lanes& low = chains.lowpass;
-    low += (loadPair(rows.levelled, i) - low) * (1.0f - loadPair(rows.coefficients, i));
-    storePair(rows.saturated, i, 1.35f * low);
-}
-
-// Samples i and i + 1 (those below n) to the output: the saturated copy's tanh crossfaded
-// in by its share. Where the share is 0 the output keeps x itself (x + (tanh - x) * 0 is x
-// but for the sign of a zero).
-inline void InputStage::blend(int i, int n, const Rows& rows, float* const out[2])
-{
-    const Lanes x = loadTwo(rows.levelled, i), m = loadTwo(rows.shares, i);
-    const Lanes y = vec::select(m != Lanes {}, x + (loadTwo(rows.saturated, i) - x) * m, x);
-    for (int k = 0; k < 2 && i + k < n; ++k)
-    {
-        out[0][i + k] = y[2 * k];
-        out[1][i + k] = y[2 * k + 1];
-    }
+    if (quietReady && quietWidth == width)
+        return;
+    Rows quiet;
+    std::fill(quiet.envelopes, quiet.envelopes + 2 * stretch, 0.65f);
+    for (int j = 0; j < stretch; j += 2)
+        corners(j, quiet);
+    vec::expWide(quiet.coefficients, quiet.coefficients, 2 * stretch, width);
+    quietExp = quiet.coefficients[0];
+    quietWidth = width;
+    quietReady = true;
 }
 
 } // namespace soldra

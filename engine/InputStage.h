@@ -29,14 +29,12 @@ private:
     // tanh, so every value goes through the vector form it would go through in one call.
     static constexpr int stretch = vec::widestPass / 2;
     struct Rows;
-    struct Chains;
-    void envelopeStep(const float* const in[2], const float* level, int i, Rows& rows, Chains& chains) const;
     static vec::Lanes depth(int i, const Rows& rows);
     void corners(int i, Rows& rows) const;
     static bool quietStretch(int at, const Rows& rows);
-    void quietCorners(int at, Rows& rows, vec::LaneWidth width);
-    static void lowpassStep(int i, Rows& rows, Chains& chains);
-    static void blend(int i, int n, const Rows& rows, float* const out[2]);
+    bool loudCorners(int at, Rows& rows, vec::LaneWidth width) const;
+    static void saturate(int at, int n, Rows& rows, float* const out[2], vec::LaneWidth width);
+    void prepareQuietCorner(vec::LaneWidth width);
 
     float envelopes[2] = { 0.0f, 0.0f };
     float lowpasses[2] = { 0.0f, 0.0f };

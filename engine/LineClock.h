@@ -23,6 +23,7 @@ public:
         *this = LineClock();
         sampleRate = newSampleRate;
         glideRate = std::min(500.0f / newSampleRate, 1.0f);
+        atLimitCoefficient = cornerCoefficient(0.43f);
     }
 
     // The glides of two lines' delays over n samples toward targets[c][i] samples, with a
@@ -77,7 +78,7 @@ public:
 private:
     // A clock this fast puts the corner well past its limit and steps by 1 (1 % of
     // margin, far more than the divisions' rounding): no need to divide.
-    Clock limited() { return { coefficient(0.43f, cornerCoefficient), 1.0f }; }
+    Clock limited() { return { atLimitCoefficient, 1.0f }; }
 
     // The clock of a delay of at least limitedBelow, of limitedRate for a one-sample delay.
     Clock clockAbove(float delay)
@@ -89,7 +90,8 @@ private:
             const float fclk = delay >= 1.0f ? limitedRate / delay : limitedRate;
             // The filters' corner stops at its upper limit for all but the longest delays, so
             // most gliding delays keep the same coefficient.
-            current.a = coefficient(std::min(0.21f * fclk / sampleRate, 0.43f), cornerCoefficient);
+            const float corner = std::min(0.21f * fclk / sampleRate, 0.43f);
+            current.a = corner == 0.43f ? atLimitCoefficient : coefficient(corner, cornerCoefficient);
             current.step = std::min(fclk / sampleRate, 1.0f);
             clockDelayBits = delayBits;
             clockValid = true;
@@ -107,6 +109,7 @@ private:
     bool clockValid = false;
     Clock current;
     Memo coefficient; // a, by the corner's share of the rate
+    float atLimitCoefficient = 0.0f; // a with the corner at its upper limit
     // Delays below limitedBelow clock the line at the limits, for a clock of limitedRate.
     float limitedRate = 0.0f, limitedBelow = 0.0f;
 };

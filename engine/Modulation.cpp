@@ -28,6 +28,15 @@ void sines(float* arguments, float* sines, int n, vec::LaneWidth width)
     std::fill(arguments + n, arguments + padded, 0.0f);
     vec::sinWide(arguments, sines, padded, width);
 }
+// v[j] = a * v[j] + b * source[j] for j < count, four at a time.
+void blend(float* v, const float* source, int count, float a, float b)
+{
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+        vec::store(v + j, a * vec::load<vec::Lanes>(v + j) + b * vec::load<vec::Lanes>(source + j));
+    for (; j < count; ++j)
+        v[j] = a * v[j] + b * source[j];
+}
 } // namespace
 
 void Modulation::startBlock(const BlockValues& values, const BlockSwitches& switches)
@@ -69,11 +78,13 @@ void Modulation::clockChunk(const float* modFreq, int n, bool rateHolds, vec::La
     float phase = lfoPhase, fast = fastPhase;
     const float fastStep = block.fastStep;
     const bool wholeTurns = fastStep >= 1.0f;
+    bool anyWraps = false;
     for (int i = 0; i < n; ++i)
     {
         phase += steps[i];
         const bool wraps = phase >= 1.0f;
         ahead.wraps[i] = wraps;
+        anyWraps |= wraps;
         if (__builtin_expect(wraps, false))
             phase -= 1.0f;
         ahead.lfoPhase[i] = phase;
@@ -86,6 +97,7 @@ void Modulation::clockChunk(const float* modFreq, int n, bool rateHolds, vec::La
             fast = next - 1.0f;
         ahead.fastPhase[i] = fast;
     }
+    ahead.anyWraps = anyWraps;
 
     if (block.cvActive)
         return; // "CV In" takes the place of every sine
@@ -140,6 +152,18 @@ void Modulation::clockStep(int i, RandomSequence& random)
     ahead.randomNow[i] = randomValue;
 }
 
+bool Modulation::clockSteadily(int n)
+{
+    if (ahead.anyWraps)
+        return false;
+    at = n - 1;
+    lfoPhase = ahead.lfoPhase[at];
+    fastPhase = ahead.fastPhase[at];
+    std::fill(ahead.randomBefore, ahead.randomBefore + n, randomBefore);
+    std::fill(ahead.randomNow, ahead.randomNow + n, randomValue);
+    return true;
+}
+
 float Modulation::lfoShape(Waveform shape, float x, float randomPrev, float randomNow)
 {
     switch (shape)
@@ -173,14 +197,8 @@ void Modulation::values(int c, int from, int count, const float* cv, float* v) c
     const float* source = ahead.sines + ahead.sourceRow + from;
     switch (block.cvSource)
     {
-        case CvSource::dual:
-            for (int j = 0; j < count; ++j)
-                v[j] = 0.8f * v[j] + 0.2f * source[j];
-            break;
-        case CvSource::drift:
-            for (int j = 0; j < count; ++j)
-                v[j] = 0.7f * v[j] + 0.3f * source[j];
-            break;
+        case CvSource::dual: blend(v, source, count, 0.8f, 0.2f); break;
+        case CvSource::drift: blend(v, source, count, 0.7f, 0.3f); break;
         case CvSource::sampleAndHold: std::copy(ahead.randomNow + from, ahead.randomNow + from + count, v); break;
         case CvSource::internal: break; // the LFO alone
     }
@@ -214,8 +232,19 @@ ChannelModulation Modulation::channel(int c, float cv, float amount, float depth
 void Modulation::channelChunk(int c, int n, const float* cv, const float* amount, const float* depth, Rows& rows)
 {
     values(c, 0, n, cv, rows.v);
-    const float k = depthScale();
-    for (int i = 0; i < n; ++i)
+    const float k = depthScale(), phase = block.phase, stereo = (float) c * block.stereo;
+    const bool inMs = block.target == ModTarget::time; // routedOffset
+    const float maxMs = block.maxMs;
+    using vec::Lanes;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) // the same expressions, four samples at a time
+    {
+        const Lanes v = vec::load<Lanes>(rows.v + i), a = v * vec::load<Lanes>(amount + i);
+        vec::store(rows.p + i, phase + vec::load<Lanes>(ahead.lfoPhase + i) + stereo);
+        vec::store(rows.offset + i, inMs ? a * maxMs : a);
+        vec::store(rows.depthMs + i, k * v * vec::load<Lanes>(depth + i));
+    }
+    for (; i < n; ++i)
     {
         const float v = rows.v[i];
         rows.p[i] = phaseAt(c, i);

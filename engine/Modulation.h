@@ -13,6 +13,7 @@
 #include "VectorMath.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace soldra
 {
@@ -23,13 +24,44 @@ class RandomSequence
 public:
     float next()
     {
-        state = state * 1664525u + 1013904223u;
+        state = state * multiplier + increment;
         return (float) state * 4.65661287e-10f - 1.0f; // 2^-31
+    }
+
+    // The next count draws into out[0..count), four at a time (out padded to whole fours):
+    // each lane steps the sequence four draws on, so the values are next()'s, bit for bit.
+    void draws(float* out, int count)
+    {
+        if (count < 8) // too few to pay for the vector steps
+        {
+            for (int i = 0; i < count; ++i)
+                out[i] = next();
+            return;
+        }
+        using Ints = uint32_t __attribute__((vector_size(16)));
+        const uint32_t first = state * multiplier + increment, second = first * multiplier + increment;
+        const uint32_t third = second * multiplier + increment;
+        Ints lanes = { first, second, third, third * multiplier + increment };
+        // Four steps at once: x -> m^4 x + c (m^3 + m^2 + m + 1), modulo 2^32.
+        constexpr uint32_t m2 = multiplier * multiplier, m4 = m2 * m2;
+        constexpr uint32_t c4 = increment * (m2 * multiplier + m2 + multiplier + 1u);
+        for (int i = 0; i < count; i += 4)
+        {
+            const vec::Lanes values = __builtin_convertvector(lanes, vec::Lanes) * 4.65661287e-10f - 1.0f;
+            std::memcpy(out + i, &values, sizeof values);
+            if (i + 4 >= count)
+            {
+                state = lanes[count - i - 1];
+                return;
+            }
+            lanes = lanes * m4 + c4;
+        }
     }
 
     uint32_t position() const { return state; }
 
 private:
+    static constexpr uint32_t multiplier = 1664525u, increment = 1013904223u;
     uint32_t state = 101;
 };
 
@@ -67,6 +99,9 @@ public:
     // Moves on to sample i of that chunk: its clocks, and a random step at each of the
     // LFO's wraps.
     void clockStep(int i, RandomSequence& random);
+    // Moves on through all n samples of the chunk at once, where the LFO makes no random
+    // step in them; false, with nothing moved, where it does.
+    bool clockSteadily(int n);
 
     // Channel c's modulation at the current sample, at the gliding amount and depth; "CV
     // In" at cv when active.
@@ -149,6 +184,7 @@ private:
     {
         float lfoPhase[chunkSize] = {}, fastPhase[chunkSize] = {};
         bool wraps[chunkSize] = {};
+        bool anyWraps = false;
         float randomBefore[chunkSize] = {}, randomNow[chunkSize] = {}; // after each sample's draw
         // Up to three rows of the chunk's length, whole passes of the widest vector form:
         // the sine shape of each channel (from lfoRow[c]), the dual source's fast or the

@@ -176,6 +176,57 @@ TEST(Feedback, FlangerResonanceAndNegativePolarity)
     EXPECT_NEAR(secondEchoOverFirst(1.0f, 0.0f) / plain, 1.28f, 0.03f);
 }
 
+// The feedback gain, valve drive and colour of a settled, unmodulated chunk are kept from
+// block to block: a switch that moves at a block's start (the valve's path, the voicing,
+// the polarity, the resonance) must reach them at once, exactly as in a fresh engine.
+TEST(Feedback, SwitchesAtABlockStartReachTheHeldControl)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(BlockValues&);
+        void (*after)(BlockValues&);
+    };
+    const Case cases[] = {
+        { "valve out of the return path", [](BlockValues&) {}, [](BlockValues& v) { v.tubePath = 1; } },
+        { "delay to flanger", [](BlockValues&) {}, [](BlockValues& v) { v.effectMode = 1; } },
+        { "negative", [](BlockValues& v) { v.effectMode = 1; },
+          [](BlockValues& v) {
+              v.effectMode = 1;
+              v.negative = 1;
+          } },
+        { "resonance", [](BlockValues& v) { v.effectMode = 1; },
+          [](BlockValues& v) {
+              v.effectMode = 1;
+              v.resonance = 0.9f;
+          } },
+    };
+    BlockValues settings = neutral();
+    settings.feedback = 0.6f;
+    settings.overdrive = 0.8f;
+    settings.tubeMix = 1.0f;
+    settings.tubePath = 0;
+    const auto heldControl = [](Rig& rig) {
+        const SampleControl& s = rig.probe().controlPass().samples()[0];
+        return std::vector<float> { s.feedbackGain[0], s.feedbackGain[1], s.g[0], s.h[1], s.b0[0], s.colour[1] };
+    };
+    for (const Case& c : cases)
+    {
+        BlockValues before = settings, after = settings;
+        c.before(before);
+        c.after(after);
+        Rig switched, fresh;
+        Buffer l(128, 0.1f), r(128, 0.1f);
+        switched.run(before, l, r);
+        const std::vector<float> first = heldControl(switched);
+        switched.run(after, l, r);
+        fresh.run(after, l, r);
+        fresh.run(after, l, r);
+        EXPECT_EQ(heldControl(switched), heldControl(fresh)) << c.name;
+        EXPECT_NE(heldControl(switched), first) << c.name;
+    }
+}
+
 TEST(Feedback, CrossReturnAlternatesBetweenTheChannels)
 {
     BlockValues v = neutral();

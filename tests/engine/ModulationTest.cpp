@@ -89,6 +89,30 @@ TEST(Modulation, RandomSequenceAfterPrepare)
     EXPECT_NEAR(random.next(), -0.12f, 5e-3f);
 }
 
+// The clock noise takes a chunk's draws four at a time: the same values, and the sequence
+// left where draw by draw leaves it, for any count.
+TEST(Modulation, DrawsAtOnceAreTheDrawsOneByOne)
+{
+    for (const int count : { 1, 2, 3, 4, 6, 8, 126, 128 })
+    {
+        RandomSequence together, oneByOne;
+        for (int k = 0; k < count % 5; ++k) // from different places in the sequence
+        {
+            together.next();
+            oneByOne.next();
+        }
+        float draws[128];
+        together.draws(draws, count);
+        for (int i = 0; i < count; ++i)
+        {
+            const float expected = oneByOne.next();
+            ASSERT_EQ(std::memcmp(&draws[i], &expected, sizeof expected), 0) << count << " draws, draw " << i;
+        }
+        EXPECT_EQ(together.position(), oneByOne.position()) << count;
+        EXPECT_EQ(together.next(), oneByOne.next()) << count;
+    }
+}
+
 // Both channels' clock noise draws from the generator every sample, so the value the
 // LFO picks at its first wrap is draw 2W + 1, not the generator's first result.
 TEST(Modulation, SampleAndHoldHoldsTheDrawTakenAtTheFirstWrap)
