@@ -117,6 +117,7 @@ void Engine::prepare(float newSampleRate, const Options& newOptions)
     sampleRate = newSampleRate;
     laneWidth = CpuFeatures::detect().lanesUpTo(newOptions.laneWidth);
     stagedAudio = newOptions.stagedAudio;
+    readOutSpacing = std::max(1, (int) (newSampleRate * 0.001f));
     glide.prepare(newSampleRate);
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
@@ -316,16 +317,23 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
     for (int k = 0; k < 4; ++k)
         feed.meters[(size_t) k].store(std::max(feed.meters[(size_t) k].load() * decay, peaks[k]));
 
+    feed.modValue.store(controlPass.modulation.value());
+    feed.delayMs.store(controlPass.delayMs());
+    feed.outputPeak.store(outputMix.peak());
+
+    // The glow and the stereo read-outs cost a tanh, a root and divisions: for a host's tiny
+    // blocks they are worked out at most once a millisecond, far faster than any editor
+    // draws them (the first block and every block of a millisecond or more refresh them).
+    samplesToReadOuts -= numSamples;
+    if (samplesToReadOuts > 0)
+        return;
+    samplesToReadOuts = readOutSpacing;
+
     // Glow follows the envelopes of the valve stages that are in the signal path.
     const float envelopes = valves.envelopeInPath();
     feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
 
-    feed.modValue.store(controlPass.modulation.value());
-
     outputMix.endBlock();
-
-    feed.delayMs.store(controlPass.delayMs());
-    feed.outputPeak.store(outputMix.peak());
     feed.correlation.store(outputMix.correlation());
     feed.sideAmount.store(outputMix.sideAmount());
 }

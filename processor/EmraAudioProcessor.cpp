@@ -58,16 +58,6 @@ void EmraAudioProcessor::releaseResources() {}
 
 void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-    programs.processingOnThisThread();
-
-    // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
-    // then sees that parameter's default instead, so no NaN reaches its state.
-    soldra::BlockValues values = soldra::BlockValues::defaults();
-    for (int slot = 0; slot < soldra::numParameters; ++slot)
-        if (const float v = rawValues[(size_t) slot]->load(); std::isfinite(v))
-            values[slot] = v;
-
     const auto input = getBusBuffer(buffer, true, 0);
     auto output = getBusBuffer(buffer, false, 0);
     const float* cv = nullptr;
@@ -85,6 +75,23 @@ void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     io.numOutputChannels = output.getNumChannels();
     io.numSamples = buffer.getNumSamples();
     io.bpm = blockTempo(getPlayHead());
+    processHostBlock(io);
+}
+
+void EmraAudioProcessor::processHostBlock(const soldra::BlockIO& io) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    programs.processingOnThisThread();
+
+    // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
+    // then sees that parameter's default instead, so no NaN reaches its state.
+    static const soldra::BlockValues defaults = soldra::BlockValues::defaults();
+    soldra::BlockValues values;
+    for (int slot = 0; slot < soldra::numParameters; ++slot)
+    {
+        const float v = rawValues[(size_t) slot]->load(std::memory_order_relaxed);
+        values[slot] = std::isfinite(v) ? v : defaults[slot];
+    }
     engine.process(values, io, feed);
 }
 

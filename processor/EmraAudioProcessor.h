@@ -25,6 +25,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // One block straight from the host's own buffers, for a client that has its ports apart
+    // (the LV2 one): processBlock without the framework's bus buffers and play head. The
+    // inputs may share buffers with the outputs.
+    void processHostBlock(const soldra::BlockIO& io) noexcept;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
