@@ -145,7 +145,8 @@ private:
 
     CvPresence cvPresence;
 
-    BlockSwitches block; // set at each block's start
+    BlockSwitches block;      // set at each block's start
+    bool switchesSet = false; // false until the first block sets them
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
     Memo meterDecay; // the meters' fall over a block: hosts keep their block length
