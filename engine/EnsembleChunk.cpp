@@ -24,7 +24,6 @@ struct TapDelays
         const int padded = vec::wholePasses(n), all = taps * padded; // tap k's row from k * padded
         alignas(64) float arguments[taps * chunkTapsMax], fast[taps * chunkTapsMax], shapes[taps * chunkTapsMax];
         const float rate = in.sampleRate;
-#pragma GCC unroll 6
         for (int k = 0; k < taps; ++k)
             for (int i = 0; i < padded; i += lanes)
                 store(arguments + k * padded + i, twoPi * (load<V>(in.fastPhase + i) + in.offsets[k]));
@@ -33,12 +32,10 @@ struct TapDelays
             store(fast + i, fastShare(load<V>(fast + i)));
         for (int c = 0; c < 2; ++c)
         {
-#pragma GCC unroll 6
             for (int k = 0; k < taps; ++k)
                 for (int i = 0; i < padded; i += lanes)
                     store(arguments + k * padded + i, twoPi * vec::frac(load<V>(in.lfoPhase[c] + i) + in.offsets[k]));
             Sine::run(arguments, shapes, all);
-#pragma GCC unroll 6
             for (int k = 0; k < taps; ++k)
                 for (int i = 0; i < padded; i += lanes)
                 {
