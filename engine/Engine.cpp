@@ -156,7 +156,7 @@ void Engine::prepare(float newSampleRate, const Options& newOptions)
 void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed)
 {
     const bool cvActive = cvPresence.beginBlock(io.cv, io.numSamples);
-    feed.cvConnected.store(cvActive);
+    feed.cvConnected.store(cvActive, std::memory_order_relaxed);
 
     // The switches follow from the block's values, the tempo and "CV In" alone: a block that
     // brings the same bits as the last keeps them (hosts move a parameter now and then).
@@ -340,15 +340,20 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
 
 void Engine::endBlock(int numSamples, EditorFeed& feed)
 {
+    // Each value stands alone for the editor, so it is stored relaxed: a plain store, where
+    // the default ordering would cost a full barrier each, every block.
     // Meters fall by e^-12 per second and jump to any louder block peak.
     const float decay = meterDecay(-12.0f * (float) numSamples / sampleRate, [](float x) { return std::exp(x); });
     const float peaks[4] = { inputPeak, cvPeak, outPeak[0], outPeak[1] };
     for (int k = 0; k < 4; ++k)
-        feed.meters[(size_t) k].store(std::max(feed.meters[(size_t) k].load() * decay, peaks[k]));
+    {
+        auto& meter = feed.meters[(size_t) k];
+        meter.store(std::max(meter.load(std::memory_order_relaxed) * decay, peaks[k]), std::memory_order_relaxed);
+    }
 
-    feed.modValue.store(controlPass.modulation.value());
-    feed.delayMs.store(controlPass.delayMs());
-    feed.outputPeak.store(outputMix.peak());
+    feed.modValue.store(controlPass.modulation.value(), std::memory_order_relaxed);
+    feed.delayMs.store(controlPass.delayMs(), std::memory_order_relaxed);
+    feed.outputPeak.store(outputMix.peak(), std::memory_order_relaxed);
 
     // The glow and the stereo read-outs cost a tanh, a root and divisions: for a host's tiny
     // blocks they are worked out at most once a millisecond, far faster than any editor
@@ -360,11 +365,12 @@ void Engine::endBlock(int numSamples, EditorFeed& feed)
 
     // Glow follows the envelopes of the valve stages that are in the signal path.
     const float envelopes = valves.envelopeInPath();
-    feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
+    const float glow = std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix);
+    feed.glow.store(glow, std::memory_order_relaxed);
 
     outputMix.endBlock();
-    feed.correlation.store(outputMix.correlation());
-    feed.sideAmount.store(outputMix.sideAmount());
+    feed.correlation.store(outputMix.correlation(), std::memory_order_relaxed);
+    feed.sideAmount.store(outputMix.sideAmount(), std::memory_order_relaxed);
 }
 
 } // namespace soldra
