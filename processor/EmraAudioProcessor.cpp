@@ -2,6 +2,7 @@
 
 #include "editor/EmraAudioProcessorEditor.h"
 #include "engine/TailLength.h"
+#include "FlushDenormals.h"
 #include "HostState.h"
 #include "ParameterLayout.h"
 #include "SampleRateLimits.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -88,7 +90,7 @@ void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
 
 void EmraAudioProcessor::processHostBlock(const soldra::BlockIO& io) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    const emra::FlushDenormals noDenormals;
     programs.processingOnThisThread();
 
     // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
@@ -109,8 +111,10 @@ void EmraAudioProcessor::processHostBlock(const soldra::BlockIO& io) noexcept
             soldra::vec::select(soldra::vec::magnitude(v) <= std::numeric_limits<float>::max(), v, fallback));
     }
     soldra::BlockValues values;
-    static_assert(sizeof values == soldra::numParameters * sizeof(float), "one float per slot, in engine order");
-    std::memcpy(&values, read.data(), sizeof values);
+    static_assert(
+        std::is_trivially_copyable_v<soldra::BlockValues> && sizeof values == soldra::numParameters * sizeof(float),
+        "one float per slot, in engine order");
+    std::memcpy(static_cast<void*>(&values), read.data(), sizeof values);
     engine.process(values, io, feed);
 }
 
