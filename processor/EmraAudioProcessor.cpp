@@ -97,7 +97,6 @@ void EmraAudioProcessor::processHostBlock(const soldra::BlockIO& io) noexcept
     // then sees that parameter's default instead, so no NaN reaches its state. The values
     // are read first, then checked four at a time.
     alignas(16) std::array<float, paddedSlots> read;
-#pragma GCC unroll 8
     for (size_t slot = 0; slot < rawValues.size(); ++slot)
         read[slot] = rawValues[slot]->load(std::memory_order_relaxed);
     for (size_t slot = rawValues.size(); slot < paddedSlots; ++slot)
