@@ -2,7 +2,6 @@
 
 #include "editor/EmraAudioProcessorEditor.h"
 #include "engine/TailLength.h"
-#include "FlushDenormals.h"
 #include "HostState.h"
 #include "ParameterLayout.h"
 #include "SampleRateLimits.h"
@@ -90,7 +89,7 @@ void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
 
 void EmraAudioProcessor::processHostBlock(const soldra::BlockIO& io) noexcept
 {
-    const emra::FlushDenormals noDenormals;
+    juce::ScopedNoDenormals noDenormals;
     programs.processingOnThisThread();
 
     // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
