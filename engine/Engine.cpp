@@ -31,7 +31,8 @@ SOLDRA_INLINE inline void inFours(int n, Four&& four)
         four(i, n - i);
 }
 
-// count <= 4 floats from values (none from nullptr) and zeros after them.
+// 1 <= count <= 4 floats from values (none from nullptr) and zeros after them. A short
+// count moves its floats one by one (a loop would become a call to memcpy).
 SOLDRA_INLINE inline Lanes loadFour(const float* values, int count)
 {
     Lanes x = {};
@@ -40,8 +41,13 @@ SOLDRA_INLINE inline Lanes loadFour(const float* values, int count)
     if (count == 4)
         std::memcpy(&x, values, sizeof x);
     else
-        for (int k = 0; k < count; ++k)
-            x[k] = values[k];
+    {
+        x[0] = values[0];
+        if (count > 1)
+            x[1] = values[1];
+        if (count > 2)
+            x[2] = values[2];
+    }
     return x;
 }
 
@@ -50,8 +56,13 @@ SOLDRA_INLINE inline void storeFour(float* values, Lanes x, int count)
     if (count == 4)
         std::memcpy(values, &x, sizeof x);
     else
-        for (int k = 0; k < count; ++k)
-            values[k] = x[k];
+    {
+        values[0] = x[0];
+        if (count > 1)
+            values[1] = x[1];
+        if (count > 2)
+            values[2] = x[2];
+    }
 }
 
 // count <= 4 outputs as their left and right channels (zeros after them).
@@ -62,8 +73,13 @@ SOLDRA_INLINE inline void loadOutputs(const StereoOut* outs, int count, Lanes& l
     if (count == 4)
         std::memcpy(pairs, outs, sizeof pairs);
     else
-        for (int k = 0; k < count; ++k)
-            std::memcpy(pairs + 2 * k, outs + k, sizeof(StereoOut));
+    {
+        std::memcpy(pairs, outs, sizeof(StereoOut));
+        if (count > 1)
+            std::memcpy(pairs + 2, outs + 1, sizeof(StereoOut));
+        if (count > 2)
+            std::memcpy(pairs + 4, outs + 2, sizeof(StereoOut));
+    }
     const Lanes first = loadFour(pairs, 4), second = loadFour(pairs + 4, 4);
     left = __builtin_shufflevector(first, second, 0, 2, 4, 6);
     right = __builtin_shufflevector(first, second, 1, 3, 5, 7);
@@ -96,7 +112,12 @@ struct Peak
         lanes = vec::select(lanes < m, m, lanes);
     }
 
-    float largest() const { return std::max({ lanes[0], lanes[1], lanes[2], lanes[3] }); }
+    float largest() const
+    {
+        const Lanes half = __builtin_shufflevector(lanes, lanes, 2, 3, 0, 1);
+        const Lanes two = vec::select(lanes < half, half, lanes);
+        return std::max(two[0], two[1]);
+    }
 };
 } // namespace
 
@@ -117,6 +138,7 @@ void Engine::prepare(float newSampleRate, const Options& newOptions)
     sampleRate = newSampleRate;
     laneWidth = CpuFeatures::detect().lanesUpTo(newOptions.laneWidth);
     stagedAudio = newOptions.stagedAudio;
+    readOutSpacing = std::max(1, (int) (newSampleRate * 0.001f));
     glide.prepare(newSampleRate);
     valves.prepare(newSampleRate);
     inputStage.prepare(newSampleRate);
@@ -133,15 +155,22 @@ void Engine::prepare(float newSampleRate, const Options& newOptions)
 
 void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed& feed)
 {
-    blockValues = values;
-
     const bool cvActive = cvPresence.beginBlock(io.cv, io.numSamples);
-    feed.cvConnected.store(cvActive);
+    feed.cvConnected.store(cvActive, std::memory_order_relaxed);
 
+    // The switches follow from the block's values, the tempo and "CV In" alone: a block that
+    // brings the same bits as the last keeps them (hosts move a parameter now and then).
     const float bpm = isFiniteSample(io.bpm) ? std::clamp(io.bpm, 1.0f, 999.0f) : 120.0f;
-    block = BlockSwitches::from(values, sampleRate, bpm, cvActive);
-    valves.place(block.tubePath);
-    paths.place(block.filterPath, block.invertRight);
+    const bool sameSwitches = switchesSet && bpm == block.bpm && cvActive == block.cvActive
+                              && std::memcmp(&values, &blockValues, sizeof values) == 0;
+    blockValues = values;
+    if (! sameSwitches)
+    {
+        block = BlockSwitches::from(values, sampleRate, bpm, cvActive);
+        valves.place(block.tubePath);
+        paths.place(block.filterPath, block.invertRight);
+        switchesSet = true;
+    }
 
     controlPass.startBlock(values, block);
 
@@ -238,7 +267,8 @@ void Engine::process(const BlockValues& values, const BlockIO& io, EditorFeed& f
         writeOutputs(io, start, n, outs, feed);
     }
 
-    saturatePending(); // the ring holds saturated values only between blocks
+    // The newest ring values may wait for their tanh into the next block: every tap still
+    // finds them saturated, and a block of a sample or two does not pay for a pass of its own.
     endBlock(numSamples, feed);
 }
 
@@ -310,24 +340,37 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
 
 void Engine::endBlock(int numSamples, EditorFeed& feed)
 {
+    // Each value stands alone for the editor, so it is stored relaxed: a plain store, where
+    // the default ordering would cost a full barrier each, every block.
     // Meters fall by e^-12 per second and jump to any louder block peak.
     const float decay = meterDecay(-12.0f * (float) numSamples / sampleRate, [](float x) { return std::exp(x); });
     const float peaks[4] = { inputPeak, cvPeak, outPeak[0], outPeak[1] };
     for (int k = 0; k < 4; ++k)
-        feed.meters[(size_t) k].store(std::max(feed.meters[(size_t) k].load() * decay, peaks[k]));
+    {
+        auto& meter = feed.meters[(size_t) k];
+        meter.store(std::max(meter.load(std::memory_order_relaxed) * decay, peaks[k]), std::memory_order_relaxed);
+    }
+
+    feed.modValue.store(controlPass.modulation.value(), std::memory_order_relaxed);
+    feed.delayMs.store(controlPass.delayMs(), std::memory_order_relaxed);
+    feed.outputPeak.store(outputMix.peak(), std::memory_order_relaxed);
+
+    // The glow and the stereo read-outs cost a tanh, a root and divisions: for a host's tiny
+    // blocks they are worked out at most once a millisecond, far faster than any editor
+    // draws them (the first block and every block of a millisecond or more refresh them).
+    samplesToReadOuts -= numSamples;
+    if (samplesToReadOuts > 0)
+        return;
+    samplesToReadOuts = readOutSpacing;
 
     // Glow follows the envelopes of the valve stages that are in the signal path.
     const float envelopes = valves.envelopeInPath();
-    feed.glow.store(std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix));
-
-    feed.modValue.store(controlPass.modulation.value());
+    const float glow = std::tanh((4.0f * blockValues.overdrive + 1.0f) * envelopes * blockValues.tubeMix);
+    feed.glow.store(glow, std::memory_order_relaxed);
 
     outputMix.endBlock();
-
-    feed.delayMs.store(controlPass.delayMs());
-    feed.outputPeak.store(outputMix.peak());
-    feed.correlation.store(outputMix.correlation());
-    feed.sideAmount.store(outputMix.sideAmount());
+    feed.correlation.store(outputMix.correlation(), std::memory_order_relaxed);
+    feed.sideAmount.store(outputMix.sideAmount(), std::memory_order_relaxed);
 }
 
 } // namespace soldra

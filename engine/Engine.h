@@ -145,10 +145,13 @@ private:
 
     CvPresence cvPresence;
 
-    BlockSwitches block; // set at each block's start
+    BlockSwitches block;      // set at each block's start
+    bool switchesSet = false; // false until the first block sets them
 
     float inputPeak = 0.0f, cvPeak = 0.0f, outPeak[2] = { 0.0f, 0.0f };
     Memo meterDecay; // the meters' fall over a block: hosts keep their block length
+    // Samples until the glow and the stereo read-outs are next worked out (a millisecond's).
+    int readOutSpacing = 48, samplesToReadOuts = 0;
 
     // The input a chunk at a time, read ahead of the per-sample loop: guarded and clamped
     // (the dry signal), through the input stage, and the CV.

@@ -10,37 +10,39 @@ namespace
 using vec::load;
 using vec::store;
 
-// The six taps' delays of the chunk, V a vector of as many floats as the width runs.
+// The six taps' delays of the chunk, V a vector of as many floats as the width runs. The
+// sines of all six taps run as one pass each (the fast oscillator's, then each channel's
+// shape), through the sine built for this kernel's own instructions: a short chunk pays
+// for three passes rather than eighteen. Each lane's sine is its own, so the same bits.
 template <typename V>
 struct TapDelays
 {
     static SOLDRA_INLINE void run(const ChunkTapControl& in, int n, float (*delays)[taps][chunkTapsMax])
     {
+        using Sine = vec::Pass<vec::maths::Sin>::Kernel<V>;
         constexpr int lanes = vec::lanesIn<V>;
-        constexpr auto width = (vec::LaneWidth) lanes;
-        alignas(64) float arguments[chunkTapsMax], fast[chunkTapsMax], shapes[chunkTapsMax];
-        const int padded = vec::wholePasses(n);
+        const int padded = vec::wholePasses(n), all = taps * padded; // tap k's row from k * padded
+        alignas(64) float arguments[taps * chunkTapsMax], fast[taps * chunkTapsMax], shapes[taps * chunkTapsMax];
         const float rate = in.sampleRate;
         for (int k = 0; k < taps; ++k)
+            for (int i = 0; i < padded; i += lanes)
+                store(arguments + k * padded + i, twoPi * (load<V>(in.fastPhase + i) + in.offsets[k]));
+        Sine::run(arguments, fast, all);
+        for (int i = 0; i < all; i += lanes)
+            store(fast + i, fastShare(load<V>(fast + i)));
+        for (int c = 0; c < 2; ++c)
         {
-            const float offset = in.offsets[k];
-            for (int i = 0; i < padded; i += lanes)
-                store(arguments + i, twoPi * (load<V>(in.fastPhase + i) + offset));
-            vec::sinWide(arguments, fast, padded, width);
-            for (int i = 0; i < padded; i += lanes)
-                store(fast + i, fastShare(load<V>(fast + i)));
-            for (int c = 0; c < 2; ++c)
-            {
+            for (int k = 0; k < taps; ++k)
                 for (int i = 0; i < padded; i += lanes)
-                    store(arguments + i, twoPi * vec::frac(load<V>(in.lfoPhase[c] + i) + offset));
-                vec::sinWide(arguments, shapes, padded, width);
+                    store(arguments + k * padded + i, twoPi * vec::frac(load<V>(in.lfoPhase[c] + i) + in.offsets[k]));
+            Sine::run(arguments, shapes, all);
+            for (int k = 0; k < taps; ++k)
                 for (int i = 0; i < padded; i += lanes)
                 {
-                    const V tapSwing = swing(load<V>(shapes + i), load<V>(fast + i));
+                    const V tapSwing = swing(load<V>(shapes + k * padded + i), load<V>(fast + k * padded + i));
                     store(delays[c][k] + i,
                           (tapSwing * load<V>(in.depth + i) + spacingMs[k]) * 0.001f * rate + load<V>(in.delay[c] + i));
                 }
-            }
         }
     }
 };

@@ -37,6 +37,6 @@ struct ChunkTapControl
 
 // The six taps' delays of both channels over n samples with the sine shape and no CV:
 // delays[c][k][i], the arithmetic of Modulation::tapSwings and ControlPass::tapLanes lane by
-// lane, as wide as `width` runs, the sines through vec::sinWide at that width.
+// lane, as wide as `width` runs, the sines through the vector sine of that width.
 void chunkTapDelays(const ChunkTapControl& control, int n, float (*delays)[taps][chunkTapsMax], vec::LaneWidth width);
 } // namespace soldra::ensemble

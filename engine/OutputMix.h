@@ -69,7 +69,7 @@ public:
         outputPeak = std::max({ std::fabs(out[0]), std::fabs(out[1]), peakKeep * outputPeak });
     }
 
-    // At a block's end: the read-outs from the averages.
+    // The read-outs from the averages (the engine asks at most once a millisecond).
     void endBlock()
     {
         const double meanLL = meanSquares[0], meanRR = meanSquares[1];

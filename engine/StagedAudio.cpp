@@ -28,20 +28,25 @@ struct LineLoopIO
     StereoOut* outs;
 };
 
-// The states the line loop carries from sample to sample.
-struct LineStates
+// The states the line loop carries from sample to sample, the engine's own.
+struct LineStages
 {
-    LineSampling sampling;
-    WetPaths paths;
-    OutputMix mix;
+    LineSampling& sampling;
+    WetPaths& paths;
+    OutputMix& mix;
 };
 
 // The line's input, the return and output paths and the mix, sample by sample, as
 // audioStep runs them. It works on a copy of the states: its stores to outs might
 // otherwise alias them and keep them in memory rather than in registers.
-SOLDRA_INLINE inline void lineLoop(const LineLoopIO& io, int n, LineStates& carried)
+SOLDRA_INLINE inline void lineLoop(const LineLoopIO& io, int n, const LineStages& carried)
 {
-    LineStates st = carried;
+    struct
+    {
+        LineSampling sampling;
+        WetPaths paths;
+        OutputMix mix;
+    } st { carried.sampling, carried.paths, carried.mix };
     for (int i = 0; i < n; ++i)
     {
         const SampleControl& s = io.control[i];
@@ -52,7 +57,9 @@ SOLDRA_INLINE inline void lineLoop(const LineLoopIO& io, int n, LineStates& carr
         const vec::Lanes dry = vec::pair(io.dry[0][i], io.dry[1][i]);
         io.outs[i] = lineSteps::wetOutput(st.paths, st.mix, io.valveOut[i], dry, s);
     }
-    carried = st;
+    carried.sampling = st.sampling;
+    carried.paths = st.paths;
+    carried.mix = st.mix;
 }
 
 // The loop on the same 4-lane vectors at every width, in the encoding that width's
@@ -64,7 +71,7 @@ SOLDRA_INLINE inline void lineLoop(const LineLoopIO& io, int n, LineStates& carr
 template <typename>
 struct LineLoop
 {
-    static SOLDRA_INLINE void run(const LineLoopIO& io, int n, LineStates& states) { lineLoop(io, n, states); }
+    static SOLDRA_INLINE void run(const LineLoopIO& io, int n, const LineStages& states) { lineLoop(io, n, states); }
 };
 } // namespace
 
@@ -136,12 +143,9 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     // order, and their chains of dependent steps overlap the line's.
     constexpr int lanes = vec::widestPass; // whole passes of the widest vector form
     alignas(64) float raw[2][chunkSize + lanes]; // the padding past n zeroed below
-    LineStates states { st.lineSampling, st.paths, st.outputMix };
+    const LineStages states { st.lineSampling, st.paths, st.outputMix };
     const LineLoopIO io { control, st.driven, st.dry, valveOut, st.block.cross, raw, outs };
     vec::dispatch<LineLoop>(st.laneWidth, io, n, states);
-    st.lineSampling = states.sampling;
-    st.paths = states.paths;
-    st.outputMix = states.mix;
 
     // A short chunk's two channels share the tanh's passes, side by side in one row: each
     // value's tanh is its own whatever sits in the other lanes.

@@ -8,6 +8,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
 namespace
 {
 bool isMonoOrStereo(const juce::AudioChannelSet& set)
@@ -33,8 +38,12 @@ EmraAudioProcessor::EmraAudioProcessor()
       parameterState(*this, nullptr, "PARAMETERS", emra::createParameterLayout())
 {
     emra::startValuesOnTheirSteps(parameterState);
+    const auto defaults = soldra::BlockValues::defaults();
     for (int slot = 0; slot < soldra::numParameters; ++slot)
+    {
         rawValues[(size_t) slot] = parameterState.getRawParameterValue(soldra::engineOrderIds[(size_t) slot]);
+        defaultValues[(size_t) slot] = defaults[slot];
+    }
 }
 
 EmraAudioProcessor::~EmraAudioProcessor() = default;
@@ -59,16 +68,6 @@ void EmraAudioProcessor::releaseResources() {}
 
 void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-    programs.processingOnThisThread();
-
-    // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
-    // then sees that parameter's default instead, so no NaN reaches its state.
-    soldra::BlockValues values = soldra::BlockValues::defaults();
-    for (int slot = 0; slot < soldra::numParameters; ++slot)
-        if (const float v = rawValues[(size_t) slot]->load(); std::isfinite(v))
-            values[slot] = v;
-
     const auto input = getBusBuffer(buffer, true, 0);
     auto output = getBusBuffer(buffer, false, 0);
     const float* cv = nullptr;
@@ -86,6 +85,35 @@ void EmraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     io.numOutputChannels = output.getNumChannels();
     io.numSamples = buffer.getNumSamples();
     io.bpm = blockTempo(getPlayHead());
+    processHostBlock(io);
+}
+
+void EmraAudioProcessor::processHostBlock(const soldra::BlockIO& io) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    programs.processingOnThisThread();
+
+    // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
+    // then sees that parameter's default instead, so no NaN reaches its state. The values
+    // are read first, then checked four at a time.
+    alignas(16) std::array<float, paddedSlots> read;
+    for (size_t slot = 0; slot < rawValues.size(); ++slot)
+        read[slot] = rawValues[slot]->load(std::memory_order_relaxed);
+    for (size_t slot = rawValues.size(); slot < paddedSlots; ++slot)
+        read[slot] = 0.0f;
+    for (size_t slot = 0; slot < paddedSlots; slot += 4)
+    {
+        const auto v = soldra::vec::load<soldra::vec::Lanes>(read.data() + slot);
+        const auto fallback = soldra::vec::load<soldra::vec::Lanes>(defaultValues.data() + slot);
+        soldra::vec::store(
+            read.data() + slot,
+            soldra::vec::select(soldra::vec::magnitude(v) <= std::numeric_limits<float>::max(), v, fallback));
+    }
+    soldra::BlockValues values;
+    static_assert(
+        std::is_trivially_copyable_v<soldra::BlockValues> && sizeof values == soldra::numParameters * sizeof(float),
+        "one float per slot, in engine order");
+    std::memcpy(static_cast<void*>(&values), read.data(), sizeof values);
     engine.process(values, io, feed);
 }
 

@@ -25,6 +25,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // One block straight from the host's own buffers, for a client that has its ports apart
+    // (the LV2 one): processBlock without the framework's bus buffers and play head. The
+    // inputs may share buffers with the outputs.
+    void processHostBlock(const soldra::BlockIO& io) noexcept;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -59,6 +63,9 @@ public:
 
 private:
     std::array<std::atomic<float>*, soldra::numParameters> rawValues {};
+    // The parameters' defaults in engine order, as rawValues, padded to whole fours.
+    static constexpr size_t paddedSlots = (soldra::numParameters + 3) / 4 * 4;
+    alignas(16) std::array<float, paddedSlots> defaultValues {};
     soldra::Engine engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraAudioProcessor)

@@ -20,6 +20,9 @@ public:
     void read(const LV2_Atom_Sequence* events) noexcept;
 
     juce::Optional<PositionInfo> getPosition() const override;
+    // The tempo the engine runs at: the host's, within 1 to 999 BPM, or 120 until it gives one
+    // (what the processor makes of getPosition()).
+    float bpmOrDefault() const noexcept { return bpm > 0.0 ? juce::jlimit(1.0f, 999.0f, (float) bpm) : 120.0f; }
 
 private:
     bool numberOf(const LV2_Atom* atom, double& number) const noexcept;

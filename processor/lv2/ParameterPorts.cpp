@@ -71,6 +71,7 @@ void ParameterPorts::applyHostChanges() noexcept
     // Hosts move a port now and then, and run() comes hundreds of times a second: first
     // one pass that only looks, comparing bits (a port that holds a NaN holds still).
     uint32_t moved = 0;
+#pragma GCC unroll 8
     for (size_t i = 0; i < targets.size(); ++i)
         moved |= bitsOf(*ports[i].load(std::memory_order_relaxed)) ^ lastSeen[i].load(std::memory_order_relaxed);
     if (moved == 0)

@@ -64,7 +64,7 @@ PluginInstance::PluginInstance(double sampleRate, int maximumBlock, const LV2_UR
     processor->setRateAndBufferSizeDetails(sampleRate, capacity);
     processor->prepareToPlay(sampleRate, capacity);
     buffer.setSize(3, capacity);
-    buffer.clear();
+    buffer.clear(); // the silence channel stays clear: nothing writes it
 }
 
 void PluginInstance::connect(uint32_t port, void* data) noexcept
@@ -88,21 +88,30 @@ void PluginInstance::run(uint32_t numSamples) noexcept
     tempo.read(controlIn);
     parameterPorts.applyHostChanges();
 
+    // The engine reads the host's port buffers and writes straight into them: it reads each
+    // sample of every input before writing that sample's outputs, so ports may share a
+    // buffer. A port left unconnected reads silence or writes into scratch, which bounds a
+    // run's pieces to the capacity.
+    const float* const silence = buffer.getReadPointer(silenceChannel);
     for (uint32_t done = 0; done < numSamples;)
     {
         const int n = (int) std::min<uint32_t>(numSamples - done, (uint32_t) capacity);
-        for (int c = 0; c < 3; ++c)
-        {
-            if (audioIn[c] != nullptr)
-                std::copy(audioIn[c] + done, audioIn[c] + done + n, buffer.getWritePointer(c));
-            else
-                std::fill(buffer.getWritePointer(c), buffer.getWritePointer(c) + n, 0.0f);
-        }
-        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 3, n);
-        processor->processBlock(block, noMidi);
+        const float* in[2];
         for (int c = 0; c < 2; ++c)
-            if (audioOut[c] != nullptr)
-                std::copy(block.getReadPointer(c), block.getReadPointer(c) + n, audioOut[c] + done);
+            in[c] = audioIn[c] != nullptr ? audioIn[c] + done : silence;
+        float* out[2];
+        for (int c = 0; c < 2; ++c)
+            out[c] = audioOut[c] != nullptr ? audioOut[c] + done : buffer.getWritePointer(scratchChannel + c);
+
+        soldra::BlockIO io;
+        io.input = in;
+        io.numInputChannels = 2;
+        io.cv = audioIn[cvIn] != nullptr ? audioIn[cvIn] + done : silence; // the CV bus is always there
+        io.output = out;
+        io.numOutputChannels = 2;
+        io.numSamples = n;
+        io.bpm = tempo.bpmOrDefault();
+        processor->processHostBlock(io);
         done += (uint32_t) n;
     }
 }

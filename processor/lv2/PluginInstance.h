@@ -47,9 +47,10 @@ private:
     float* audioOut[2] {};
     const LV2_Atom_Sequence* controlIn = nullptr;
 
-    int capacity;                    // samples per processBlock; longer runs go in pieces
-    juce::AudioBuffer<float> buffer; // 3 channels: left, right, CV
-    juce::MidiBuffer noMidi;
+    int capacity; // samples per engine block; longer runs go in pieces
+    // What unconnected ports read and write: one channel of silence, two of scratch output.
+    static constexpr int silenceChannel = 0, scratchChannel = 1;
+    juce::AudioBuffer<float> buffer;
 
     JUCE_DECLARE_NON_COPYABLE(PluginInstance)
 };

@@ -122,6 +122,8 @@ TEST(BbdLine, ClockNoiseBounds)
         Rig a, b;
         a.render(clean, in, in);
         b.render(noisy, in, in);
+        a.probe().saturatePending();
+        b.probe().saturatePending();
         float largest = 0.0f;
         const std::vector<float>& ringA = a.probe().channels()[0].ring.values();
         const std::vector<float>& ringB = b.probe().channels()[0].ring.values();
@@ -214,6 +216,7 @@ TEST(BbdLine, RingHoldsSaturatedValues)
     Rig rig;
     Buffer l = sine(9600, 200.0f, 48000.0f, 8.0f), r = l;
     rig.run(v, l, r);
+    rig.probe().saturatePending();
     for (const auto& ch : rig.probe().channels())
         EXPECT_LT(peak(ch.ring.values()), 1.0f);
 }

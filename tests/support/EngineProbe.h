@@ -29,6 +29,9 @@ struct EngineProbe
         return engine.controlPass.channelModulation(engine.params, c, cv);
     }
 
+    // Both rings' newest values through their tanh, as the next tap would have them.
+    void saturatePending() const { engine.saturatePending(); }
+
     // Sets one valve's envelope, to light the glow without audio.
     void setValveEnvelope(int lane, float value) const { engine.valves.envelope[lane] = value; }
 
