@@ -116,7 +116,7 @@ TEST(HostPrograms, CurrentProgramFollowsFactoryProgramWhoeverSetIt)
     EXPECT_EQ(processor.getCurrentProgram(), -1) << "a preset file is no factory preset";
 
     // Values a host state may carry that name no preset.
-    for (const juce::var stored : { juce::var(0), juce::var(153), juce::var(-4), juce::var("12"), juce::var(2.0) })
+    for (const juce::var& stored : { juce::var(0), juce::var(153), juce::var(-4), juce::var("12"), juce::var(2.0) })
     {
         processor.parameterState.state.setProperty(factory::programProperty, stored, nullptr);
         const int id = (int) stored;
