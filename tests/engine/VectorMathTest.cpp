@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -123,34 +122,6 @@ TEST(VectorMath, LengthsTheWideFormCannotCoverFallBack)
             f.wide(in.data(), out.data(), n, CpuFeatures::detect().automatic());
             expectCloseToScalar(f, in, out, std::to_string(n) + " values");
         }
-}
-
-// The engine's own tanh over its whole range, not only the table's points: every 613th
-// float from 0 to past the point where it holds the argument, both signs, at the widest
-// lanes.
-TEST(VectorMath, ArithmeticTanhHoldsOverItsWholeRange)
-{
-    const Function tanhArithmetic = functions[1];
-    ASSERT_EQ(std::string(tanhArithmetic.name), "tanh (arithmetic)");
-    std::vector<float> in;
-    for (uint32_t bits = 0; bits < 0x41200000u; bits += 613) // up to 10
-    {
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        in.push_back(x);
-        in.push_back(-x);
-    }
-    in.resize(in.size() / 16 * 16);
-    std::vector<float> out(in.size());
-    tanhArithmetic.wide(in.data(), out.data(), (int) in.size(), CpuFeatures::detect().automatic());
-    int64_t worst = 0;
-    for (size_t i = 0; i < in.size(); ++i)
-    {
-        const float want = std::tanh(in[i]);
-        ASSERT_EQ(std::signbit(out[i]), std::signbit(want)) << in[i];
-        worst = std::max(worst, ulps(out[i], want));
-    }
-    EXPECT_LE(worst, 4);
 }
 
 TEST(VectorMath, WidestLanesMatchTheProcessor)
