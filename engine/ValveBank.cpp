@@ -19,11 +19,11 @@ Lanes lowHalf(Lanes x) { return __builtin_shufflevector(x, x, 0, 1, 0, 1); }
 Lanes highHalf(Lanes x) { return __builtin_shufflevector(x, x, 2, 3, 2, 3); }
 
 // The valve's voicing, shared by both ways of running it.
-constexpr float biasDrop = 0.08f;                      // the bias falls with the envelope
-constexpr float curveBend = 0.12f;                     // the transfer curve's asymmetry
+constexpr float biasDrop = 0.08f;                     // the bias falls with the envelope
+constexpr float curveBend = 0.12f;                    // the transfer curve's asymmetry
 constexpr float firstPole = 0.42f, secondPole = 0.45f; // the two smoothing poles, per step
-constexpr float stepShare = 0.25f;                     // each of the four steps' share of a sample
-constexpr float dcCornerHz = 45.0f;                    // the output's DC blocker
+constexpr float stepShare = 0.25f;                    // each of the four steps' share of a sample
+constexpr float dcCornerHz = 45.0f;                   // the output's DC blocker
 
 // The louder the signal, the lower the bias and (with warmth) the drive.
 Lanes biasAt(Lanes b0, Lanes envelope) { return b0 - biasDrop * envelope; }
@@ -150,7 +150,7 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
 
     const auto shapersOf = [&](int first, int count) {
         Lanes* const shaper = run.shaper + first * steps * 2;
-        vec::tanhArithmeticWide((const float*) shaper, (float*) shaper, count * steps * 2 * lanes, width);
+        vec::tanhWide((const float*) shaper, (float*) shaper, count * steps * 2 * lanes, width);
         for (int i = first; i < first + count; ++i)
             for (int j = 0; j < steps; ++j)
             {
@@ -222,7 +222,7 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
     // the widest vector form to pad.
     const auto shapersOf = [&](int first, int count) {
         Lanes* const shaper = run.shaper + first * steps;
-        vec::tanhArithmeticWide((const float*) shaper, (float*) shaper, count * steps * lanes, width);
+        vec::tanhWide((const float*) shaper, (float*) shaper, count * steps * lanes, width);
         const int begin = first * steps / 2, end = (first + count) * steps / 2;
         for (int k = begin; k < end; ++k)
         {

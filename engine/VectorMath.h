@@ -234,62 +234,6 @@ SOLDRA_INLINE inline void store(float* p, V x)
     __builtin_memcpy(p, &x, sizeof x);
 }
 
-// tanh in plain arithmetic, inlined into the caller's loop: several times cheaper than
-// libmvec's tanhf, and the same bits at every lane width and on every target. Worked out
-// as expm1(2|x|) / (expm1(2|x|) + 2), which keeps the relative accuracy of small
-// arguments: within 4 ulps of the scalar tanhf everywhere (checked over every float),
-// 1e-7 absolute. |x| is held at 9.5, where the result has rounded to 1; the sign of x
-// goes back on at the end (so -0 stays -0), and a NaN passes through.
-template <typename V>
-SOLDRA_INLINE inline V tanhArithmetic(V x)
-{
-    using I = IntsOf<V>;
-    const V a = select(magnitude(x) < 9.5f, magnitude(x), V {} + 9.5f);
-    const V y = a + a;
-    // y = n ln2 + r, with r in [-0.15, 0.54] (n shifted down a little, so expm1 never
-    // takes the difference of two nearly equal terms below).
-    const V round = V {} + 12582912.0f; // 1.5 * 2^23: adding it rounds to a whole number
-    const V n = ((y * 1.44269504f - 0.28f) + round) - round;
-    const V r = (y - n * 0.693359375f) - n * -2.12194440e-4f; // ln 2 in two parts
-    // expm1(r) by its Taylor series to r^8 (the rest is below 3e-8 of it).
-    V q = V {} + (float) (1.0 / 40320);
-    q = q * r + (float) (1.0 / 5040);
-    q = q * r + (float) (1.0 / 720);
-    q = q * r + (float) (1.0 / 120);
-    q = q * r + (float) (1.0 / 24);
-    q = q * r + (float) (1.0 / 6);
-    q = q * r + 0.5f;
-    const V p = r + r * r * q;
-    // expm1(y) = 2^n expm1(r) + 2^n - 1.
-    const V scale = (V) ((__builtin_convertvector(n, I) + 127) << 23);
-    const V e = scale * p + (scale - 1.0f);
-    const V t = e / (e + 2.0f);
-    const V signedT = (V) ((I) t | ((I) x & (-0x7fffffff - 1)));
-    return select(x == x, signedT, x);
-}
-
-namespace maths
-{
-// A function written once over the lane type, in the form the passes take (a template,
-// so each width's form is built only where that width's instruction set is).
-template <typename Function>
-struct Inlined
-{
-    static SOLDRA_INLINE void fourLanes(const float* in, float* out) { store(out, Function::of(load<Lanes>(in))); }
-    static SOLDRA_INLINE void eightLanes(const float* in, float* out) { store(out, Function::of(load<Eight>(in))); }
-    static SOLDRA_INLINE void sixteenLanes(const float* in, float* out) { store(out, Function::of(load<Sixteen>(in))); }
-};
-struct TanhArithmeticOf
-{
-    template <typename V>
-    static SOLDRA_INLINE V of(V x)
-    {
-        return tanhArithmetic(x);
-    }
-};
-using TanhArithmetic = Inlined<TanhArithmeticOf>;
-} // namespace maths
-
 // n values (a multiple of four) through Function, as wide as V where n allows: sixteen
 // lanes on a multiple of sixteen, eight on a multiple of eight, else four.
 template <typename Function>
@@ -325,7 +269,6 @@ struct Pass
 
 // Four lanes at a time.
 inline void tanh(const float* in, float* out, int n) { Pass<maths::Tanh>::each<4>(in, out, n); }
-void tanhArithmetic(const float* in, float* out, int n); // VectorMath.cpp
 inline void atan(const float* in, float* out, int n) { Pass<maths::Atan>::each<4>(in, out, n); }
 inline void exp(const float* in, float* out, int n) { Pass<maths::Exp>::each<4>(in, out, n); }
 inline void sin(const float* in, float* out, int n) { Pass<maths::Sin>::each<4>(in, out, n); }
@@ -335,7 +278,6 @@ inline void tanhWide(const float* in, float* out, int n, LaneWidth width)
 {
     dispatch<Pass<maths::Tanh>::Kernel>(width, in, out, n);
 }
-void tanhArithmeticWide(const float* in, float* out, int n, LaneWidth width); // VectorMath.cpp
 inline void atanWide(const float* in, float* out, int n, LaneWidth width)
 {
     dispatch<Pass<maths::Atan>::Kernel>(width, in, out, n);

@@ -33,7 +33,6 @@ struct Function
 
 const Function functions[] = {
     { "tanh", vec::tanhWide, vec::tanh, [](float x) { return std::tanh(x); } },
-    { "tanh (arithmetic)", vec::tanhArithmeticWide, vec::tanhArithmetic, [](float x) { return std::tanh(x); } },
     { "atan", vec::atanWide, vec::atan, [](float x) { return std::atan(x); } },
     { "exp", vec::expWide, vec::exp, [](float x) { return std::exp(x); } },
     { "sin", vec::sinWide, vec::sin, [](float x) { return std::sin(x); } },
