@@ -19,11 +19,11 @@ Lanes lowHalf(Lanes x) { return __builtin_shufflevector(x, x, 0, 1, 0, 1); }
 Lanes highHalf(Lanes x) { return __builtin_shufflevector(x, x, 2, 3, 2, 3); }
 
 // The valve's voicing, shared by both ways of running it.
-constexpr float biasDrop = 0.08f;                     // the bias falls with the envelope
-constexpr float curveBend = 0.12f;                    // the transfer curve's asymmetry
+constexpr float biasDrop = 0.08f;                      // the bias falls with the envelope
+constexpr float curveBend = 0.12f;                     // the transfer curve's asymmetry
 constexpr float firstPole = 0.42f, secondPole = 0.45f; // the two smoothing poles, per step
-constexpr float stepShare = 0.25f;                    // each of the four steps' share of a sample
-constexpr float dcCornerHz = 45.0f;                   // the output's DC blocker
+constexpr float stepShare = 0.25f;                     // each of the four steps' share of a sample
+constexpr float dcCornerHz = 45.0f;                    // the output's DC blocker
 
 // The louder the signal, the lower the bias and (with warmth) the drive.
 Lanes biasAt(Lanes b0, Lanes envelope) { return b0 - biasDrop * envelope; }
@@ -32,13 +32,19 @@ Lanes driveArgument(Lanes u, Lanes g, float warmth2, Lanes envelope, Lanes bias)
     return u * g / (1.0f + warmth2 * envelope) + bias;
 }
 Lanes bent(Lanes v, Lanes a) { return (1.0f - curveBend * v) * a; }
+// Each smoothing pole weighs its old value and the new input apart, y (1 - k) + x k: the
+// same filter as y + (x - y) k but for rounding (its poles are large, so 1 - k rounds
+// finely), and the chain from step to step is a multiply and an add, the input's share
+// worked out beside it. The poles' chain is the longest a sample of the valves waits on.
 void smoothStep(Lanes step, Lanes& s1, Lanes& s2, Lanes& acc)
 {
-    s1 += (step - s1) * firstPole;
-    s2 += (s1 - s2) * secondPole;
+    s1 = s1 * (1.0f - firstPole) + step * firstPole;
+    s2 = s2 * (1.0f - secondPole) + s1 * secondPole;
     acc += stepShare * s2;
 }
-Lanes dcStep(Lanes dc, Lanes acc, float sampleRate) { return dc + (acc - dc) * dcCornerHz / sampleRate; }
+// The DC blocker's pole is small, so it keeps the form y + (x - y) k (1 - k would round
+// away much of k); k is worked out once, out of the chain from sample to sample.
+Lanes dcStep(Lanes dc, Lanes acc, float rate) { return dc + (acc - dc) * rate; }
 
 bool halvesEqual(Lanes x)
 {
@@ -162,12 +168,13 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
         vec::atanWide((const float*) a, (float*) a, count * steps * lanes, width);
     };
 
+    const float dcRate = dcCornerHz / sampleRate;
     Lanes s1Held = stage1, s2Held = stage2, dc = dcState;
     const auto smoothingOf = [&](int i) {
         Lanes s1 = s1Held, s2 = s2Held, acc {};
         for (int j = 0; j < steps; ++j)
             smoothStep(bent(run.v[i * steps + j], run.a[i * steps + j]), s1, s2, acc);
-        const Lanes d = dcStep(dc, acc, sampleRate);
+        const Lanes d = dcStep(dc, acc, dcRate);
         const Lanes tube = acc - d;
         const Lanes in = run.in[i];
         const Lanes result = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
@@ -237,6 +244,7 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
         vec::atanWide((const float*) (run.a + begin), (float*) (run.a + begin), atans, width);
     };
 
+    const float dcRate = dcCornerHz / sampleRate;
     Lanes s1 = stage1, s2 = stage2, dc = dcState;
     const auto smoothingOf = [&](int i) {
         Lanes acc {};
@@ -247,7 +255,7 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
             for (const Lanes step : { lowHalf(t), highHalf(t) })
                 smoothStep(step, s1, s2, acc);
         }
-        const Lanes d = dcStep(dc, acc, sampleRate);
+        const Lanes d = dcStep(dc, acc, dcRate);
         const Lanes tube = acc - d;
         const Lanes in = run.in[i];
         run.out[i] = in + (tube * run.mix[i].trim - in) * run.mix[i].tubeMix;
