@@ -46,6 +46,12 @@ void smoothStep(Lanes step, Lanes& s1, Lanes& s2, Lanes& acc)
 // away much of k); k is worked out once, out of the chain from sample to sample.
 Lanes dcStep(Lanes dc, Lanes acc, float rate) { return dc + (acc - dc) * rate; }
 
+// The shapers' tanh, inlined into one pass of the lane width (VectorMath.h).
+void tanhPass(const float* in, float* out, int n, vec::LaneWidth width)
+{
+    vec::dispatch<vec::Pass<vec::maths::TanhRational>::Kernel>(width, in, out, n);
+}
+
 bool halvesEqual(Lanes x)
 {
     uint64_t low, high;
@@ -156,7 +162,7 @@ void ValveBank::processLanes(const Run& run, int n, vec::LaneWidth width)
 
     const auto shapersOf = [&](int first, int count) {
         Lanes* const shaper = run.shaper + first * steps * 2;
-        vec::tanhWide((const float*) shaper, (float*) shaper, count * steps * 2 * lanes, width);
+        tanhPass((const float*) shaper, (float*) shaper, count * steps * 2 * lanes, width);
         for (int i = first; i < first + count; ++i)
             for (int j = 0; j < steps; ++j)
             {
@@ -229,7 +235,7 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
     // the widest vector form to pad.
     const auto shapersOf = [&](int first, int count) {
         Lanes* const shaper = run.shaper + first * steps;
-        vec::tanhWide((const float*) shaper, (float*) shaper, count * steps * lanes, width);
+        tanhPass((const float*) shaper, (float*) shaper, count * steps * lanes, width);
         const int begin = first * steps / 2, end = (first + count) * steps / 2;
         for (int k = begin; k < end; ++k)
         {
