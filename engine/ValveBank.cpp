@@ -52,6 +52,37 @@ void tanhPass(const float* in, float* out, int n, vec::LaneWidth width)
     vec::dispatch<vec::Pass<vec::maths::TanhRational>::Kernel>(width, in, out, n);
 }
 
+// The shapers of a paired run, for the sets of two steps from begin to end (an even
+// count): v = tanh(drive) - tanh(bias) and the atan's argument h v, each tanh worked out in
+// registers at the lane width, where a set's drive and bias arguments side by side fill
+// eight lanes. The same bits as a tanh pass of its own, without storing and reloading it.
+template <typename V>
+struct PairedShapers
+{
+    static SOLDRA_INLINE void run(const Lanes* shaper, const Lanes* h, Lanes* v, Lanes* a, int begin, int end)
+    {
+        const auto shaped = [&](int k, Lanes drive, Lanes bias) {
+            v[k] = drive - bias;
+            a[k] = h[k / 2] * v[k];
+        };
+        constexpr int setsPerVector = std::max(1, vec::lanesIn<V> / 8);
+        for (int k = begin; k < end; k += setsPerVector)
+            if constexpr (vec::lanesIn<V> == 4)
+                shaped(k, vec::tanhRational(shaper[2 * k]), vec::tanhRational(shaper[2 * k + 1]));
+            else
+            {
+                const V t = vec::tanhRational(vec::load<V>((const float*) (shaper + 2 * k)));
+                for (int j = 0; j < setsPerVector; ++j)
+                {
+                    Lanes drive, bias;
+                    __builtin_memcpy(&drive, (const float*) &t + 8 * j, sizeof drive);
+                    __builtin_memcpy(&bias, (const float*) &t + 8 * j + 4, sizeof bias);
+                    shaped(k + j, drive, bias);
+                }
+            }
+    }
+};
+
 bool halvesEqual(Lanes x)
 {
     uint64_t low, high;
@@ -231,17 +262,11 @@ void ValveBank::processPaired(const Run& run, int n, vec::LaneWidth width)
         last = in;
     };
 
-    // v and the atan's arguments, two steps to a set; an odd count leaves half a pass of
-    // the widest vector form to pad.
+    // v and the atan's arguments, two steps to a set, in one pass with their tanh; an odd
+    // count leaves half a pass of the widest vector form to pad.
     const auto shapersOf = [&](int first, int count) {
-        Lanes* const shaper = run.shaper + first * steps;
-        tanhPass((const float*) shaper, (float*) shaper, count * steps * lanes, width);
         const int begin = first * steps / 2, end = (first + count) * steps / 2;
-        for (int k = begin; k < end; ++k)
-        {
-            run.v[k] = run.shaper[2 * k] - run.shaper[2 * k + 1];
-            run.a[k] = run.h[k / 2] * run.v[k];
-        }
+        vec::dispatch<PairedShapers>(width, run.shaper, run.h, run.v, run.a, begin, end);
         // Whole passes of the vector form this width takes (sixteen lanes only at sixteen).
         const int pass = width == vec::LaneWidth::sixteen ? 16 : 8;
         int atans = (end - begin) * lanes;
