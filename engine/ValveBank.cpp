@@ -18,11 +18,11 @@ Lanes lowHalf(Lanes x) { return __builtin_shufflevector(x, x, 0, 1, 0, 1); }
 Lanes highHalf(Lanes x) { return __builtin_shufflevector(x, x, 2, 3, 2, 3); }
 
 // The valve's voicing, shared by both ways of running it.
-constexpr float biasDrop = 0.08f;                      // the bias falls with the envelope
-constexpr float curveBend = 0.12f;                     // the transfer curve's asymmetry
+constexpr float biasDrop = 0.08f;                     // the bias falls with the envelope
+constexpr float curveBend = 0.12f;                    // the transfer curve's asymmetry
 constexpr float firstPole = 0.42f, secondPole = 0.45f; // the two smoothing poles, per step
-constexpr float stepShare = 0.25f;                     // each of the four steps' share of a sample
-constexpr float dcCornerHz = 45.0f;                    // the output's DC blocker
+constexpr float stepShare = 0.25f;                    // each of the four steps' share of a sample
+constexpr float dcCornerHz = 45.0f;                   // the output's DC blocker
 
 // The louder the signal, the lower the bias and (with warmth) the drive.
 Lanes biasAt(Lanes b0, Lanes envelope) { return b0 - biasDrop * envelope; }
@@ -57,7 +57,7 @@ Lanes weighted(Lanes da, Lanes db, Lanes wa, Lanes wb) { return da * wa + db * w
 // Each smoothing pole weighs its old value and the new input apart, y (1 - k) + x k: the
 // same filter as y + (x - y) k but for rounding (its poles are large, so 1 - k rounds
 // finely), and the chain from step to step is a multiply and an add, the input's share
-// worked out beside it. The poles' chain is the longest a sample of the valves waits on.
+// worked out beside it: the valves wait on this chain more than on any other.
 void smoothStep(Lanes step, Lanes& s1, Lanes& s2, Lanes& acc)
 {
     s1 = s1 * (1.0f - firstPole) + step * firstPole;
