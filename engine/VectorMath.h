@@ -234,6 +234,54 @@ SOLDRA_INLINE inline void store(float* p, V x)
     __builtin_memcpy(p, &x, sizeof x);
 }
 
+// tanh as a rational function for the valves, which take most of the engine's tanh: a
+// few multiplies, adds and one division, with none of a library call's set-up, so several
+// of them overlap; the same bits at every lane width and on every target. x P(x^2) / Q(x^2)
+// fitted to tanh over [-9.1, 9.1] (P of degree 5, Q of degree 4, relative error 2e-8 as
+// fitted); in single precision within 6 ulps of the scalar tanhf and 4e-7 absolute (checked
+// over every float). Beyond +-9.1 the argument is held there, where the result has
+// rounded to 1 (this form is within 3 ulps of it, either side). Odd, so -0 stays -0; a NaN
+// passes through.
+template <typename V>
+SOLDRA_INLINE inline V tanhRational(V x)
+{
+    const V bound = V {} + 9.1f;
+    V held = select(x > bound, bound, x);
+    held = select(held < -bound, -bound, held);
+    const V s = held * held, s2 = s * s;
+    // Both polynomials by pairs of terms (Estrin's scheme): fewer steps wait on each other.
+    const V p01 = s * 0.13677990436553955f + 1.0f;
+    const V p23 = s * 2.795653199427761e-05f + 0.0038658876437693834f;
+    const V p45 = s * -1.2101874190262318e-11f + 3.0455904465043204e-08f;
+    const V p = (p45 * s2 + p23) * s2 + p01;
+    const V q01 = s * 0.47011324763298035f + 1.0f;
+    const V q23 = s * 0.0003934268606826663f + 0.027236981317400932f;
+    const V q = (s2 * 1.2837190297432244e-06f + q23) * s2 + q01;
+    return held * p / q;
+}
+
+namespace maths
+{
+// A function written once over the lane type, in the form the passes take (a template, so
+// each width's form is built only where that width's instruction set is).
+template <typename Function>
+struct Inlined
+{
+    static SOLDRA_INLINE void fourLanes(const float* in, float* out) { store(out, Function::of(load<Lanes>(in))); }
+    static SOLDRA_INLINE void eightLanes(const float* in, float* out) { store(out, Function::of(load<Eight>(in))); }
+    static SOLDRA_INLINE void sixteenLanes(const float* in, float* out) { store(out, Function::of(load<Sixteen>(in))); }
+};
+struct TanhRationalOf
+{
+    template <typename V>
+    static SOLDRA_INLINE V of(V x)
+    {
+        return tanhRational(x);
+    }
+};
+using TanhRational = Inlined<TanhRationalOf>;
+} // namespace maths
+
 // n values (a multiple of four) through Function, as wide as V where n allows: sixteen
 // lanes on a multiple of sixteen, eight on a multiple of eight, else four.
 template <typename Function>
@@ -278,6 +326,9 @@ inline void tanhWide(const float* in, float* out, int n, LaneWidth width)
 {
     dispatch<Pass<maths::Tanh>::Kernel>(width, in, out, n);
 }
+// tanhRational over n values at the given lane width (VectorMath.cpp; the valves run its
+// pass inline).
+void tanhRationalWide(const float* in, float* out, int n, LaneWidth width);
 inline void atanWide(const float* in, float* out, int n, LaneWidth width)
 {
     dispatch<Pass<maths::Atan>::Kernel>(width, in, out, n);

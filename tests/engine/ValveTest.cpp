@@ -2,7 +2,11 @@
 
 #include "Rig.h"
 
+#include "engine/CpuFeatures.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace soldra::test
 {
@@ -81,6 +85,50 @@ TEST(Valve, OutputIsFiniteForHugeInput)
             const float y = valve(x);
             ASSERT_TRUE(std::isfinite(y));
         }
+}
+
+// A channel's two valves run as one while they agree (ValveBank::processPaired); that must
+// give the very bits the four valves give lane by lane, at every lane width, through loud
+// and quiet passages with warmth, in runs of several lengths.
+TEST(Valve, PairedValvesGiveTheLanesBits)
+{
+    using vec::Lanes;
+    const Buffer left = sine(3000, 300.0f, 48000.0f, 2.5f), right = sine(3000, 410.0f, 48000.0f, 0.2f);
+    for (const vec::LaneWidth width : { vec::LaneWidth::four, vec::LaneWidth::eight, vec::LaneWidth::sixteen })
+    {
+        if (! CpuFeatures::detect().runs(width))
+            continue;
+        ValveBank banks[2];
+        for (ValveBank& bank : banks)
+            bank.prepare(48000.0f);
+        const ValveDrive drive = ValveDrive::from(0.7f, 0.0f, 0.1f);
+        const ValveMix mix { 0.6f, 1.2f, 0.8f };
+        constexpr int most = 40;
+        Lanes in[most], g[most], h[most], b0[most], out[2][most];
+        ValveMix mixes[most];
+        Lanes shaper[most * 8], v[most * 4], a[most * 4];
+        for (int i = 0; i < most; ++i)
+        {
+            g[i] = Lanes {} + drive.g;
+            h[i] = Lanes {} + drive.h;
+            b0[i] = Lanes {} + drive.b0;
+            mixes[i] = mix;
+        }
+        size_t at = 0;
+        for (int n = 1; at + (size_t) n <= left.size(); n = n % 33 + 7)
+        {
+            for (int i = 0; i < n; ++i, ++at)
+                in[i] = Lanes { left[at], right[at], left[at], right[at] };
+            for (int b = 0; b < 2; ++b)
+            {
+                ValveBank::Run run { in, g, h, b0, mixes, shaper, v, a, out[b] };
+                run.paired = b == 1;
+                banks[b].process(run, n, width);
+            }
+            ASSERT_EQ(std::memcmp(out[0], out[1], sizeof(Lanes) * (size_t) n), 0)
+                << "width " << (int) width << ", at " << at;
+        }
+    }
 }
 
 // With the valve in the output path only, the return carries the raw line tap.

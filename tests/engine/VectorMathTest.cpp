@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -121,6 +122,48 @@ TEST(VectorMath, LengthsTheWideFormCannotCoverFallBack)
             f.wide(in.data(), out.data(), n, CpuFeatures::detect().automatic());
             expectCloseToScalar(f, in, out, std::to_string(n) + " values");
         }
+}
+
+// The valves' rational tanh: every lane width gives the same bits, within 6 ulps and 4e-7
+// of the scalar tanhf over the table and every 613th float up to 10 (both signs), zero
+// (and its sign) exact, NaN for NaN.
+TEST(VectorMath, RationalTanhHoldsOverItsWholeRange)
+{
+    std::vector<float> in = arguments();
+    for (uint32_t bits = 0; bits < 0x41200000u; bits += 613)
+    {
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        in.push_back(x);
+        in.push_back(-x);
+    }
+    in.resize(in.size() / 16 * 16);
+    const int n = (int) in.size();
+    std::vector<float> four((size_t) n);
+    vec::tanhRationalWide(in.data(), four.data(), n, vec::LaneWidth::four);
+    const CpuFeatures cpu = CpuFeatures::detect();
+    for (vec::LaneWidth width : { vec::LaneWidth::eight, vec::LaneWidth::sixteen })
+        if (cpu.runs(width))
+        {
+            std::vector<float> out((size_t) n);
+            vec::tanhRationalWide(in.data(), out.data(), n, width);
+            EXPECT_EQ(std::memcmp(out.data(), four.data(), four.size() * sizeof(float)), 0) << (int) width;
+        }
+    int64_t worst = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = in[(size_t) i], want = std::tanh(x), got = four[(size_t) i];
+        if (std::isnan(want))
+        {
+            EXPECT_TRUE(std::isnan(got)) << x;
+            continue;
+        }
+        if (want == 0.0f)
+            EXPECT_TRUE(got == 0.0f && std::signbit(got) == std::signbit(want)) << x << ": " << got;
+        ASSERT_LE(std::fabs(got - want), 4e-7f) << "tanh(" << x << "): got " << got << ", scalar " << want;
+        worst = std::max(worst, ulps(got, want));
+    }
+    EXPECT_LE(worst, 6);
 }
 
 TEST(VectorMath, WidestLanesMatchTheProcessor)
