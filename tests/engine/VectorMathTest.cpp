@@ -159,7 +159,9 @@ TEST(VectorMath, RationalTanhHoldsOverItsWholeRange)
             continue;
         }
         if (want == 0.0f)
+        {
             EXPECT_TRUE(got == 0.0f && std::signbit(got) == std::signbit(want)) << x << ": " << got;
+        }
         ASSERT_LE(std::fabs(got - want), 4e-7f) << "tanh(" << x << "): got " << got << ", scalar " << want;
         worst = std::max(worst, ulps(got, want));
     }
