@@ -10,15 +10,9 @@
 # values than the restored state, where exactly those ports must get the restored values.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/servers.bash"
-: "${EMRA_SOURCE:?EMRA_SOURCE must name the source tree}"
+source "$(dirname "$0")/lib/ui-host.bash"
 for tool in Xvfb cc; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
-
-cc -std=c11 -O1 -Wall -Werror -o "$work/ui_host" "$EMRA_SOURCE/tests/host/shim/ui_host.c" -ldl -lX11 -lm \
-  || fail "cannot build the small UI host"
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$work"' EXIT
-start_xvfb xvfb_pid 1600x900x24
-pids+=("$xvfb_pid")
+start_ui_host_screen
 
 # "index symbol default" of every parameter port, as hosts read dsp.ttl.
 awk '/lv2:index/ {i = $2} /lv2:symbol/ {gsub(/[";]/, "", $2); s = $2}

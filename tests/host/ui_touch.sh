@@ -6,15 +6,9 @@
 # new values, on that knob's port.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/servers.bash"
-: "${EMRA_SOURCE:?EMRA_SOURCE must name the source tree}"
+source "$(dirname "$0")/lib/ui-host.bash"
 for tool in Xvfb xdotool cc; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
-
-cc -std=c11 -O1 -Wall -Werror -o "$work/ui_host" "$EMRA_SOURCE/tests/host/shim/ui_host.c" -ldl -lX11 -lm \
-  || fail "cannot build the small UI host"
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$work"' EXIT
-start_xvfb xvfb_pid 1600x900x24
-pids+=("$xvfb_pid")
+start_ui_host_screen
 
 "$work/ui_host" "$EMRA_BUNDLE/libEMRA.so" "$EMRA_BUNDLE/" 7 >"$work/ui.log" 2>"$work/ui.err" &
 host=$!
