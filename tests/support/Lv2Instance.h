@@ -2,8 +2,9 @@
 // The built LV2 bundle's shared object, instantiated as a minimal host does it (the URID
 // map, a bounded block length and the options it asks for) and reached through the
 // standard state interface: restore() takes the value a host stored under the state key
-// "<plug-in URI>:StateString" (an atom:String), save() gives it back. For the LV2 restore
-// fuzz target and its replay test; plain C++ with dlopen, no framework.
+// "<plug-in URI>:StateString" (an atom:String), save() gives it back; connect() and run()
+// play audio through it. For the LV2 restore fuzz target and the wrapper tests; plain C++
+// with dlopen, no framework.
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -46,6 +47,15 @@ public:
         value.assign(static_cast<const char*>(text), size);
         return state->restore(handle, &Instance::retrieve, this, 0, nullptr);
     }
+
+    // Audio as a host runs it: its ports connected, activated, then blocks.
+    void connect(uint32_t port, void* data) { descriptor->connect_port(handle, port, data); }
+    void activate()
+    {
+        if (descriptor->activate != nullptr)
+            descriptor->activate(handle);
+    }
+    void run(uint32_t samples) { descriptor->run(handle, samples); }
 
     // What the plug-in stores under its state key (empty when it stores nothing there).
     std::string save()
