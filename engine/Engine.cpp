@@ -172,11 +172,12 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
         switchesSet = true;
     }
 
-    controlPass.startBlock(values, block);
+    if (! sameSwitches)
+        controlPass.startBlock(values, block); // the modulation's block values follow from these alone
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
 
-    glide.startBlock(params, values);
+    glide.startBlock(params, values, sameSwitches);
 }
 
 vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)

@@ -159,8 +159,12 @@ bool Modulation::clockSteadily(int n)
     at = n - 1;
     lfoPhase = ahead.lfoPhase[at];
     fastPhase = ahead.fastPhase[at];
-    std::fill(ahead.randomBefore, ahead.randomBefore + n, randomBefore);
-    std::fill(ahead.randomNow, ahead.randomNow + n, randomValue);
+    // Only the random shapes and the sample-and-hold source read the rows of random values.
+    if (! sineShape() || block.cvSource == CvSource::sampleAndHold)
+    {
+        std::fill(ahead.randomBefore, ahead.randomBefore + n, randomBefore);
+        std::fill(ahead.randomNow, ahead.randomNow + n, randomValue);
+    }
     return true;
 }
 
