@@ -20,11 +20,12 @@ namespace
 // instruction, so std::floor is a library call.
 float frac(float x) { return vec::frac(vec::Lanes { x, x, x, x })[0]; }
 
-// The sines of arguments[0..n) into sines, through whole passes of the widest form (the
-// arguments padded with zeros up to there), so each value's sine is the same whatever n.
+// The sines of arguments[0..n) into sines, through whole passes of the widest form at this
+// width (the arguments padded with zeros up to there), so each value's sine is the same
+// whatever n.
 void sines(float* arguments, float* sines, int n, vec::LaneWidth width)
 {
-    const int padded = vec::wholePasses(n);
+    const int padded = vec::wholePasses(n, width);
     std::fill(arguments + n, arguments + padded, 0.0f);
     vec::sinWide(arguments, sines, padded, width);
 }
