@@ -300,11 +300,8 @@ void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* 
     for (int c = 0; c < 2; ++c)
         outPeak[c] = std::max(outPeak[c], peaks[c].largest());
 
-    float modValues[chunkSize];
-    for (int i = 0; i < n; ++i)
-        modValues[i] = controlPass.samples()[i].modValue;
     feed.audioScope.push(shown, n);
-    feed.modScope.push(modValues, n);
+    feed.modScope.push(controlPass.modValues(), n);
 }
 
 // Reads samples [start, start + n) of every input before any of their outputs is
