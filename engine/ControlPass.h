@@ -70,6 +70,8 @@ public:
 
     // The control of the current chunk's samples.
     const SampleControl* samples() const { return chunk.control; }
+    // The left channel's modulation value of each of the chunk's samples, as in samples().
+    const float* modValues() const { return chunk.modulation[0].v; }
 
     // Ensemble: the chunk's tap delays tap by tap across its samples, for the staged taps
     // (whole passes of the widest vector, the padding free to fill), or in each sample's

@@ -172,11 +172,12 @@ void Engine::startBlock(const BlockValues& values, const BlockIO& io, EditorFeed
         switchesSet = true;
     }
 
-    controlPass.startBlock(values, block);
+    if (! sameSwitches)
+        controlPass.startBlock(values, block); // the modulation's block values follow from these alone
 
     inputPeak = cvPeak = outPeak[0] = outPeak[1] = 0.0f;
 
-    glide.startBlock(params, values);
+    glide.startBlock(params, values, sameSwitches);
 }
 
 vec::Lanes Engine::valveSample(vec::Lanes taps, const SampleControl& s)
@@ -299,11 +300,8 @@ void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* 
     for (int c = 0; c < 2; ++c)
         outPeak[c] = std::max(outPeak[c], peaks[c].largest());
 
-    float modValues[chunkSize];
-    for (int i = 0; i < n; ++i)
-        modValues[i] = controlPass.samples()[i].modValue;
     feed.audioScope.push(shown, n);
-    feed.modScope.push(modValues, n);
+    feed.modScope.push(controlPass.modValues(), n);
 }
 
 // Reads samples [start, start + n) of every input before any of their outputs is

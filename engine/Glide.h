@@ -43,14 +43,17 @@ public:
     }
 
     // At a block's start. The first block starts at its values; a glide that has reached
-    // its target stays there (x + (x - x) * a is x).
-    void startBlock(ParamSnapshot& params, const BlockValues& targets)
+    // its target stays there (x + (x - x) * a is x), and so does one that has settled while
+    // the targets keep their bits (sameTargets): a step no longer moves it.
+    void startBlock(ParamSnapshot& params, const BlockValues& targets, bool sameTargets = false)
     {
         if (! isReady)
         {
             params = ParamSnapshot::from(targets);
             isReady = true;
         }
+        else if (sameTargets && isSettled)
+            return;
 #define SOLDRA_SETTLED(name) &&params.name == targets.name
         isSettled = isReady SOLDRA_SMOOTHED_PARAMETERS(SOLDRA_SETTLED);
 #undef SOLDRA_SETTLED

@@ -20,11 +20,12 @@ namespace
 // instruction, so std::floor is a library call.
 float frac(float x) { return vec::frac(vec::Lanes { x, x, x, x })[0]; }
 
-// The sines of arguments[0..n) into sines, through whole passes of the widest form (the
-// arguments padded with zeros up to there), so each value's sine is the same whatever n.
+// The sines of arguments[0..n) into sines, through whole passes of the widest form at this
+// width (the arguments padded with zeros up to there), so each value's sine is the same
+// whatever n.
 void sines(float* arguments, float* sines, int n, vec::LaneWidth width)
 {
-    const int padded = vec::wholePasses(n);
+    const int padded = vec::wholePasses(n, width);
     std::fill(arguments + n, arguments + padded, 0.0f);
     vec::sinWide(arguments, sines, padded, width);
 }
@@ -159,8 +160,12 @@ bool Modulation::clockSteadily(int n)
     at = n - 1;
     lfoPhase = ahead.lfoPhase[at];
     fastPhase = ahead.fastPhase[at];
-    std::fill(ahead.randomBefore, ahead.randomBefore + n, randomBefore);
-    std::fill(ahead.randomNow, ahead.randomNow + n, randomValue);
+    // Only the random shapes and the sample-and-hold source read the rows of random values.
+    if (! sineShape() || block.cvSource == CvSource::sampleAndHold)
+    {
+        std::fill(ahead.randomBefore, ahead.randomBefore + n, randomBefore);
+        std::fill(ahead.randomNow, ahead.randomNow + n, randomValue);
+    }
     return true;
 }
 

@@ -119,12 +119,14 @@ bool halvesEqual(Lanes x)
 // group k and the smoothing of group k - 1 side by side, then the shapers (tanh, atan) of
 // group k. Every value is still worked out by the same operations in the same order, and
 // each group's shapers run whole passes of the widest vector form. Eight samples to a
-// group keep the shapers' calls, which leave nothing in registers, few enough.
-constexpr int groupSize = 8;
-static_assert(groupSize % 2 == 0, "a paired group's atan fills whole passes");
+// group keep the shapers' calls, which leave nothing in registers, few enough; a short
+// chunk (a host's small blocks) takes groups of four, so the chains still overlap for
+// most of it.
+constexpr int longGroup = 8, shortGroup = 4;
+static_assert(shortGroup % 2 == 0, "a paired group's atan fills whole passes");
 
-template <typename Envelope, typename Shapers, typename Smoothing>
-SOLDRA_INLINE inline void overlapChains(int n, Envelope&& envelope, Shapers&& shapers, Smoothing&& smoothing)
+template <int groupSize, typename Envelope, typename Shapers, typename Smoothing>
+SOLDRA_INLINE inline void overlapGroups(int n, Envelope&& envelope, Shapers&& shapers, Smoothing&& smoothing)
 {
     if (n <= groupSize) // one group: nothing to overlap
     {
@@ -156,6 +158,15 @@ SOLDRA_INLINE inline void overlapChains(int n, Envelope&& envelope, Shapers&& sh
         if (k < groups)
             shapers(at, std::min(groupSize, n - at));
     }
+}
+
+template <typename Envelope, typename Shapers, typename Smoothing>
+SOLDRA_INLINE inline void overlapChains(int n, Envelope&& envelope, Shapers&& shapers, Smoothing&& smoothing)
+{
+    if (n <= 2 * longGroup)
+        overlapGroups<shortGroup>(n, envelope, shapers, smoothing);
+    else
+        overlapGroups<longGroup>(n, envelope, shapers, smoothing);
 }
 } // namespace
 

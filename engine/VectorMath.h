@@ -346,5 +346,8 @@ inline void sinWide(const float* in, float* out, int n, LaneWidth width)
 // every value through the one form of its lane width, however many of them are needed.
 constexpr int widestPass = 16;
 constexpr int wholePasses(int n) { return (n + widestPass - 1) / widestPass * widestPass; }
+// n rounded up to whole passes of the widest form at `width` alone: the same forms for
+// every value as wholePasses(n), with no pass that only pads.
+constexpr int wholePasses(int n, LaneWidth width) { return (n + (int) width - 1) / (int) width * (int) width; }
 
 } // namespace soldra::vec
