@@ -154,7 +154,7 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     {
         std::copy(raw[1], raw[1] + n, raw[0] + n);
         std::fill(raw[0] + 2 * n, raw[0] + packed, 0.0f);
-        vec::tanhWide(raw[0], raw[0], packed, st.laneWidth);
+        vec::tanhRationalWide(raw[0], raw[0], packed, st.laneWidth);
         st.rings[0]->writeSaturated(raw[0], n);
         st.rings[1]->writeSaturated(raw[0] + n, n);
         return;
@@ -162,7 +162,7 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     for (int c = 0; c < 2; ++c)
     {
         std::fill(raw[c] + n, raw[c] + padded, 0.0f);
-        vec::tanhWide(raw[c], raw[c], padded, st.laneWidth);
+        vec::tanhRationalWide(raw[c], raw[c], padded, st.laneWidth);
         st.rings[c]->writeSaturated(raw[c], n);
     }
 }
