@@ -11,8 +11,7 @@ void BbdRing::saturatePending(BbdRing& left, BbdRing& right, vec::LaneWidth widt
     // The staged pass and every block's end find nothing waiting, most of the time.
     if (left.pendingWrites == 0 && right.pendingWrites == 0)
         return;
-    constexpr int lanesInPass = 16; // lanes 8..15 spare
-    alignas(64) float lanes[lanesInPass] = {};
+    alignas(32) float lanes[2 * pendingLimit] = {};
     BbdRing* const rings[2] = { &left, &right };
     for (int c = 0; c < 2; ++c)
     {
@@ -24,8 +23,8 @@ void BbdRing::saturatePending(BbdRing& left, BbdRing& right, vec::LaneWidth widt
             lanes[c * pendingLimit + j] = ring.buffer[(size_t) i];
         }
     }
-    // Below sixteen lanes the first eight hold every value: one pass of the eight-lane form.
-    vec::tanhWide(lanes, lanes, width == vec::LaneWidth::sixteen ? lanesInPass : 8, width);
+    // The engine's tanh has the same bits at every lane width: eight lanes hold every value.
+    vec::tanhRationalWide(lanes, lanes, 2 * pendingLimit, width);
     for (int c = 0; c < 2; ++c)
     {
         BbdRing& ring = *rings[c];

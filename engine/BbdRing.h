@@ -83,8 +83,8 @@ public:
             index = 0;
     }
 
-    // Both channels' pending values through one tanh pass, as wide as the widest form, so
-    // every ring value goes through the same vector form as in the staged pass, bit for bit.
+    // Both channels' pending values through one pass of the engine's tanh (tanhRational),
+    // the form the staged pass takes, so every ring value has the same bits either way.
     static void saturatePending(BbdRing& left, BbdRing& right, vec::LaneWidth width);
 
     // Reads `delay` samples behind the write position, after this sample's write: a delay

@@ -195,7 +195,7 @@ void InputStage::saturate(int at, int n, Rows& rows, float* const out[2], vec::L
     if (vec::allSet(shared == 0))
         return;
     float* const saturated = rows.saturated + 2 * at;
-    vec::tanhWide(saturated, saturated, 2 * stretch, width);
+    vec::tanhRationalWide(saturated, saturated, 2 * stretch, width);
     const auto blended = [&rows](int i) {
         const Lanes x = loadTwo(rows.levelled, i), m = loadTwo(rows.shares, i);
         return vec::select(m != Lanes {}, x + (loadTwo(rows.saturated, i) - x) * m, x);

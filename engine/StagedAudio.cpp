@@ -73,6 +73,34 @@ struct LineLoop
 {
     static SOLDRA_INLINE void run(const LineLoopIO& io, int n, const LineStages& states) { lineLoop(io, n, states); }
 };
+// One tap per sample: as many samples at a time as the lane width holds, their ring
+// positions close together (tapRead::fetchNear), the last few four at a time or alone. The
+// same arithmetic lane by lane as BbdRing::readTap, so the same bits.
+template <typename V>
+struct SingleTaps
+{
+    static SOLDRA_INLINE void run(const BbdRing& ring, const int* writes, const float* delays, int n, float* taps)
+    {
+        constexpr int lanes = vec::lanesIn<V>;
+        int i = 0;
+        if constexpr (lanes > 4)
+            for (; i + lanes <= n; i += lanes)
+            {
+                vec::IntsOf<V> at;
+                std::memcpy(&at, writes + i, sizeof at);
+                const V tap = tapRead::taps<true>(ring.values().data(), ring.size(), at, vec::load<V>(delays + i));
+                vec::store(taps + i, tap);
+            }
+        for (; i + 4 <= n; i += 4)
+        {
+            vec::LaneInts at;
+            std::memcpy(&at, writes + i, sizeof at);
+            vec::store(taps + i, ring.readTaps(at, vec::load<vec::Lanes>(delays + i)));
+        }
+        for (; i < n; ++i)
+            taps[i] = ring.readTap(writes[i], delays[i]);
+    }
+};
 } // namespace
 
 // Channel c's ensemble taps of the chunk from its tap delays tap by tap (the padding up
@@ -107,22 +135,10 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
             ensembleTaps(st, c, writes, n, taps[c]);
             continue;
         }
-        // One tap per sample, read four samples at a time, the last few alone.
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            vec::LaneInts at;
-            vec::Lanes delay;
-            for (int k = 0; k < 4; ++k)
-            {
-                at[k] = writes[i + k];
-                delay[k] = control[i + k].delay[c];
-            }
-            const vec::Lanes tap = ring.readTaps(at, delay);
-            std::memcpy(taps[c] + i, &tap, sizeof tap);
-        }
-        for (; i < n; ++i)
-            taps[c][i] = ring.readTap(writes[i], control[i].delay[c]);
+        alignas(64) float delays[chunkSize];
+        for (int i = 0; i < n; ++i)
+            delays[i] = control[i].delay[c];
+        vec::dispatch<SingleTaps>(st.laneWidth, ring, writes, delays, n, taps[c]);
     }
 
     for (int i = 0; i < n; ++i)
@@ -154,7 +170,7 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     {
         std::copy(raw[1], raw[1] + n, raw[0] + n);
         std::fill(raw[0] + 2 * n, raw[0] + packed, 0.0f);
-        vec::tanhWide(raw[0], raw[0], packed, st.laneWidth);
+        vec::tanhRationalWide(raw[0], raw[0], packed, st.laneWidth);
         st.rings[0]->writeSaturated(raw[0], n);
         st.rings[1]->writeSaturated(raw[0] + n, n);
         return;
@@ -162,7 +178,7 @@ void StagedAudio::run(const StagedStages& st, int n, StereoOut* outs)
     for (int c = 0; c < 2; ++c)
     {
         std::fill(raw[c] + n, raw[c] + padded, 0.0f);
-        vec::tanhWide(raw[c], raw[c], padded, st.laneWidth);
+        vec::tanhRationalWide(raw[c], raw[c], padded, st.laneWidth);
         st.rings[c]->writeSaturated(raw[c], n);
     }
 }

@@ -234,8 +234,8 @@ SOLDRA_INLINE inline void store(float* p, V x)
     __builtin_memcpy(p, &x, sizeof x);
 }
 
-// tanh as a rational function for the valves, which take most of the engine's tanh: a
-// few multiplies, adds and one division, with none of a library call's set-up, so several
+// The engine's tanh as a rational function (the valves take most of it, the line's input
+// and the input stage's saturation the rest): a few multiplies, adds and one division, with none of a library call's set-up, so several
 // of them overlap; the same bits at every lane width and on every target. x P(x^2) / Q(x^2)
 // fitted to tanh over [-9.1, 9.1] (P of degree 5, Q of degree 4, relative error 2e-8 as
 // fitted); in single precision within 6 ulps of the scalar tanhf and 4e-7 absolute (checked
@@ -327,7 +327,7 @@ inline void tanhWide(const float* in, float* out, int n, LaneWidth width)
     dispatch<Pass<maths::Tanh>::Kernel>(width, in, out, n);
 }
 // tanhRational over n values at the given lane width (VectorMath.cpp; the valves run its
-// pass inline).
+// pass inline): the line's ring values and the input stage's saturated copy.
 void tanhRationalWide(const float* in, float* out, int n, LaneWidth width);
 inline void atanWide(const float* in, float* out, int n, LaneWidth width)
 {
