@@ -68,9 +68,13 @@ perl -e '
   printf "start %.3g\nend %.3g\napart %.3g\n", $start, $end, $apart;
   for (my $t = 1.0; $t < 2.5 - 1e-9; $t += 0.125) {
     my ($moved, $span) = (0, 0);
-    for my $i (frames($t, $t + 0.125)) { $moved += ($e->[$i] - $a->[$i]) ** 2; $span += ($b->[$i] - $a->[$i]) ** 2 }
+    my $heard = 0;
+    for my $i (frames($t, $t + 0.125)) { $moved += ($e->[$i] - $a->[$i]) ** 2; $span += ($b->[$i] - $a->[$i]) ** 2; $heard += $e->[$i] ** 2 }
+    die sprintf("the dry and the wet render are the same from %.3f s to %.3f s (the export there: RMS %.3g)\n",
+                $t, $t + 0.125, sqrt($heard / (2 * 0.125 * 48000))) if $span == 0;
     printf "window %.4f %.4f\n", ($t + 0.0625 - 1.0) / 1.5, sqrt($moved / $span);
-  }' "$lane" "$work/at-0.wav" "$work/at-1.wav" >"$work/compare.txt" || fail "cannot compare the export with the renders"
+  }' "$lane" "$work/at-0.wav" "$work/at-1.wav" >"$work/compare.txt" 2>"$work/compare.err" \
+  || fail "cannot compare the export with the renders: $(cat "$work/compare.err"); dry export peak $(peak "$dry")"
 value() { sed -n "s/^$1 //p" "$work/compare.txt"; }
 
 at_most 0.05 "$(value apart)" || fail "the dry and the wet render hardly differ ($(value apart)): the check would prove nothing"
