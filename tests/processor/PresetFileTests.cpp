@@ -611,7 +611,8 @@ TEST_F(PresetFiles, LongestLegalNamesSaveAndLoad)
 
 // The chosen file is swapped for a FIFO and back, over and over, while LOAD reads it: each
 // load takes the preset or refuses the FIFO, and none waits for a writer. The loads run in
-// a child with an alarm, so a load that blocks ends the child instead of the test run.
+// a child with an alarm set anew before each load, so a load that blocks ends the child
+// instead of the test run, however slowly the machine (or an emulator) runs the loads.
 TEST_F(PresetFiles, AFifoSwappedInWhileLoadingNeverBlocks)
 {
     const auto target = folder.getChildFile("swapped.xml");
@@ -624,10 +625,12 @@ TEST_F(PresetFiles, AFifoSwappedInWhileLoadingNeverBlocks)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        ::alarm(60);
         int loaded = 0, refused = 0;
         while (loaded < 500 || refused < 500)
+        {
+            ::alarm(20); // one load, however slow, takes milliseconds; a blocked one never ends
             ++(emra::loadPresetFile(processor.parameterState, target) ? loaded : refused);
+        }
         ::_exit(value(processor, "feedback") == 0.61f ? 0 : 1);
     }
 
