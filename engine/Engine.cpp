@@ -31,38 +31,10 @@ SOLDRA_INLINE inline void inFours(int n, Four&& four)
         four(i, n - i);
 }
 
-// 1 <= count <= 4 floats from values (none from nullptr) and zeros after them. A short
-// count moves its floats one by one (a loop would become a call to memcpy).
+// 1 <= count <= 4 floats from values (none from nullptr) and zeros after them.
 SOLDRA_INLINE inline Lanes loadFour(const float* values, int count)
 {
-    Lanes x = {};
-    if (values == nullptr)
-        return x;
-    if (count == 4)
-        std::memcpy(&x, values, sizeof x);
-    else
-    {
-        x[0] = values[0];
-        if (count > 1)
-            x[1] = values[1];
-        if (count > 2)
-            x[2] = values[2];
-    }
-    return x;
-}
-
-SOLDRA_INLINE inline void storeFour(float* values, Lanes x, int count)
-{
-    if (count == 4)
-        std::memcpy(values, &x, sizeof x);
-    else
-    {
-        values[0] = x[0];
-        if (count > 1)
-            values[1] = x[1];
-        if (count > 2)
-            values[2] = x[2];
-    }
+    return values == nullptr ? Lanes {} : vec::loadUpToFour(values, count);
 }
 
 // count <= 4 outputs as their left and right channels (zeros after them).
@@ -284,17 +256,17 @@ void Engine::writeOutputs(const BlockIO& io, int start, int n, const StereoOut* 
         if (io.numOutputChannels == 1)
         {
             written = (l + r) * 0.5f;
-            storeFour(io.output[0] + start + i, written, count);
+            vec::storeUpToFour(io.output[0] + start + i, written, count);
             peaks[0].meet(written);
         }
         else if (io.numOutputChannels >= 2)
         {
-            storeFour(io.output[0] + start + i, l, count);
-            storeFour(io.output[1] + start + i, r, count);
+            vec::storeUpToFour(io.output[0] + start + i, l, count);
+            vec::storeUpToFour(io.output[1] + start + i, r, count);
             peaks[0].meet(l);
             peaks[1].meet(r);
         }
-        storeFour(shown + i, written, count);
+        vec::storeUpToFour(shown + i, written, count);
     };
     inFours(n, writeFour);
     for (int c = 0; c < 2; ++c)
@@ -320,9 +292,9 @@ void Engine::readChunk(const BlockIO& io, int start, int n)
         inputs.meet(l);
         inputs.meet(r);
         cvs.meet(c);
-        storeFour(chunk.dry[0] + i, clamped(l), count);
-        storeFour(chunk.dry[1] + i, clamped(r), count);
-        storeFour(chunk.cv + i, c, count);
+        vec::storeUpToFour(chunk.dry[0] + i, clamped(l), count);
+        vec::storeUpToFour(chunk.dry[1] + i, clamped(r), count);
+        vec::storeUpToFour(chunk.cv + i, c, count);
     };
     inFours(n, readFour);
     inputPeak = std::max(inputPeak, inputs.largest());

@@ -23,36 +23,6 @@ Lanes loadTwo(const float* row, int i)
 void storeTwo(float* row, int i, Lanes v) { std::memcpy(row + 2 * i, &v, sizeof v); }
 
 Lanes splat(float x) { return Lanes { x, x, x, x }; }
-
-// count <= 4 values of a row from i, zeros after them (never read past the row's end).
-// (Built lane by lane from scalars: a vector written in memory a lane at a time and read
-// back whole would wait for the writes.)
-Lanes loadUpTo(const float* row, int i, int count)
-{
-    const float* const p = row + i;
-    switch (count)
-    {
-        case 1: return Lanes { p[0], 0.0f, 0.0f, 0.0f };
-        case 2: return Lanes { p[0], p[1], 0.0f, 0.0f };
-        case 3: return Lanes { p[0], p[1], p[2], 0.0f };
-        default: break;
-    }
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void storeUpTo(float* row, int i, int count, Lanes v)
-{
-    float* const p = row + i;
-    switch (count)
-    {
-        case 3: p[2] = v[2]; [[fallthrough]];
-        case 2: p[1] = v[1]; [[fallthrough]];
-        case 1: p[0] = v[0]; break;
-        default: std::memcpy(p, &v, sizeof v);
-    }
-}
 } // namespace
 
 // The chunk's values between the steps. A row keeps both channels of a sample side by
@@ -87,11 +57,11 @@ void InputStage::process(const float* const in[2], const float* level, int n, fl
     for (int i = 0; i < n; i += 4)
     {
         const int count = std::min(4, n - i);
-        const Lanes gain = loadUpTo(level, i, count);
-        const Lanes left = loadUpTo(in[0], i, count) * gain * 1.6f;
-        const Lanes right = loadUpTo(in[1], i, count) * gain * 1.6f;
-        storeUpTo(out[0], i, count, left);
-        storeUpTo(out[1], i, count, right);
+        const Lanes gain = vec::loadUpToFour(level + i, count);
+        const Lanes left = vec::loadUpToFour(in[0] + i, count) * gain * 1.6f;
+        const Lanes right = vec::loadUpToFour(in[1] + i, count) * gain * 1.6f;
+        vec::storeUpToFour(out[0] + i, left, count);
+        vec::storeUpToFour(out[1] + i, right, count);
         storeTwo(rows.levelled, i, __builtin_shufflevector(left, right, 0, 4, 1, 5));
         storeTwo(rows.levelled, i + 2, __builtin_shufflevector(left, right, 2, 6, 3, 7));
     }
@@ -204,8 +174,8 @@ void InputStage::saturate(int at, int n, Rows& rows, float* const out[2], vec::L
     {
         const Lanes first = blended(i), second = blended(i + 2);
         const int count = std::min(4, n - i);
-        storeUpTo(out[0], i, count, __builtin_shufflevector(first, second, 0, 2, 4, 6));
-        storeUpTo(out[1], i, count, __builtin_shufflevector(first, second, 1, 3, 5, 7));
+        vec::storeUpToFour(out[0] + i, __builtin_shufflevector(first, second, 0, 2, 4, 6), count);
+        vec::storeUpToFour(out[1] + i, __builtin_shufflevector(first, second, 1, 3, 5, 7), count);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if SOLDRA_X86_TARGETS
 extern "C"
@@ -126,6 +127,39 @@ inline Lanes pair(const float* p)
     return Lanes { p[0], p[1], 0.0f, 0.0f };
 #endif
 }
+// 1 <= count <= 4 floats from p and zeros after them, and back. A short count moves its
+// floats one by one: a loop would become a call to memcpy, and a vector written a lane at a
+// time in memory and read back whole would wait for the writes.
+SOLDRA_INLINE inline Lanes loadUpToFour(const float* p, int count)
+{
+    Lanes x = {};
+    if (count == 4)
+        std::memcpy(&x, p, sizeof x);
+    else
+    {
+        x[0] = p[0];
+        if (count > 1)
+            x[1] = p[1];
+        if (count > 2)
+            x[2] = p[2];
+    }
+    return x;
+}
+
+SOLDRA_INLINE inline void storeUpToFour(float* p, Lanes x, int count)
+{
+    if (count == 4)
+        std::memcpy(p, &x, sizeof x);
+    else
+    {
+        p[0] = x[0];
+        if (count > 1)
+            p[1] = x[1];
+        if (count > 2)
+            p[2] = x[2];
+    }
+}
+
 inline Lanes pair(float left, float right)
 {
 #if SOLDRA_X86_TARGETS

@@ -9,9 +9,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <type_traits>
 
 namespace
 {
@@ -38,12 +35,8 @@ EmraAudioProcessor::EmraAudioProcessor()
       parameterState(*this, nullptr, "PARAMETERS", emra::createParameterLayout())
 {
     emra::startValuesOnTheirSteps(parameterState);
-    const auto defaults = soldra::BlockValues::defaults();
     for (int slot = 0; slot < soldra::numParameters; ++slot)
-    {
         rawValues[(size_t) slot] = parameterState.getRawParameterValue(soldra::engineOrderIds[(size_t) slot]);
-        defaultValues[(size_t) slot] = defaults[slot];
-    }
 }
 
 EmraAudioProcessor::~EmraAudioProcessor() = default;
@@ -94,26 +87,11 @@ void EmraAudioProcessor::processHostBlock(const soldra::BlockIO& io) noexcept
     programs.processingOnThisThread();
 
     // A host can hand a parameter a non-finite value (a NaN in a patch:Set); the engine
-    // then sees that parameter's default instead, so no NaN reaches its state. The values
-    // are read first, then checked four at a time.
-    alignas(16) std::array<float, paddedSlots> read;
-    for (size_t slot = 0; slot < rawValues.size(); ++slot)
-        read[slot] = rawValues[slot]->load(std::memory_order_relaxed);
-    for (size_t slot = rawValues.size(); slot < paddedSlots; ++slot)
-        read[slot] = 0.0f;
-    for (size_t slot = 0; slot < paddedSlots; slot += 4)
-    {
-        const auto v = soldra::vec::load<soldra::vec::Lanes>(read.data() + slot);
-        const auto fallback = soldra::vec::load<soldra::vec::Lanes>(defaultValues.data() + slot);
-        soldra::vec::store(
-            read.data() + slot,
-            soldra::vec::select(soldra::vec::magnitude(v) <= std::numeric_limits<float>::max(), v, fallback));
-    }
-    soldra::BlockValues values;
-    static_assert(
-        std::is_trivially_copyable_v<soldra::BlockValues> && sizeof values == soldra::numParameters * sizeof(float),
-        "one float per slot, in engine order");
-    std::memcpy(static_cast<void*>(&values), read.data(), sizeof values);
+    // then sees that parameter's default instead, so no NaN reaches its state.
+    soldra::BlockValues values = soldra::BlockValues::defaults();
+    for (int slot = 0; slot < soldra::numParameters; ++slot)
+        if (const float v = rawValues[(size_t) slot]->load(std::memory_order_relaxed); std::isfinite(v))
+            values[slot] = v;
     engine.process(values, io, feed);
 }
 

@@ -63,9 +63,6 @@ public:
 
 private:
     std::array<std::atomic<float>*, soldra::numParameters> rawValues {};
-    // The parameters' defaults in engine order, as rawValues, padded to whole fours.
-    static constexpr size_t paddedSlots = (soldra::numParameters + 3) / 4 * 4;
-    alignas(16) std::array<float, paddedSlots> defaultValues {};
     soldra::Engine engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmraAudioProcessor)
